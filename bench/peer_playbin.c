@@ -4,6 +4,7 @@
  *   play <file> <secs>  plays for that many seconds in real time, then prints the process CPU seconds
  *                       and the pictures shown meanwhile
  *   seek <file> <mode>  ten seeks while paused (mode "key" or "accurate"); prints the mean latency in ms
+ *   end <file>          plays the file to its end, then prints the pictures the sink showed and dropped
  */
 #include <gst/gst.h>
 #include <stdio.h>
@@ -67,6 +68,23 @@ int main(int argc, char** argv) {
     int first = frames;
     g_usleep((gulong)(secs * 1e6));
     printf("%.4f %d\n", cpu_seconds() - start, frames - first);
+  } else if (!strcmp(argv[1], "end")) {
+    gst_element_set_state(play, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(play);
+    GstMessage* msg =
+        gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, (GstMessageType)(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    guint64 rendered = 0, dropped = 0;
+    GstStructure* stats = NULL;
+    g_object_get(vsink, "stats", &stats, NULL);
+    if (stats) {
+      gst_structure_get_uint64(stats, "rendered", &rendered);
+      gst_structure_get_uint64(stats, "dropped", &dropped);
+      gst_structure_free(stats);
+    }
+    printf("%s: %" G_GUINT64_FORMAT " shown, %" G_GUINT64_FORMAT " dropped\n",
+           GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS ? "ended" : "failed", rendered, dropped);
+    gst_message_unref(msg);
+    gst_object_unref(bus);
   } else {
     int key = argc > 3 && !strcmp(argv[3], "key");
     gst_element_set_state(play, GST_STATE_PAUSED);

@@ -57,6 +57,7 @@
 #include "ui/playlist_window.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/subtitle_dialog.h"
+#include "ui/video_panel.h"
 #include "ui/video_props_dialog.h"
 
 #include <QApplication>
@@ -153,6 +154,7 @@ public:
     h.tempDir = fs::temp_directory_path(ec).string() + "/";
     auto player = std::make_unique<TPlayer>(*core_.dsh_, h);
     player->onCompleted = [this, &list] {
+      ReportPictures();
       Report("Ended: " + list.CurrentTitle());
       list.PlayerCompleted();
     };
@@ -215,6 +217,20 @@ public:
   }
 
 private:
+  // How smoothly the film played: the pictures shown and those that never reached the screen.
+  void ReportPictures() {
+    if (!core_.main_ || !core_.main_->Panel())
+      return;
+    const TVideoWidget* video = core_.main_->Panel()->Video();
+    const TVideoWidget::TPictureStats stats = video->PictureStats();
+    if (stats.shown == 0 && stats.dropped == 0)
+      return;
+    const std::string line = Format("Pictures: %d shown, %d dropped, in %dx%d", static_cast<int64_t>(stats.shown),
+                                    static_cast<int64_t>(stats.dropped), stats.size.width(), stats.size.height());
+    Log("Core." + line);
+    if (const char* v = std::getenv("ZELVAR_STATS"); v && *v)
+      std::fprintf(stderr, "Zelvar: %s\n", line.c_str());
+  }
   // Without a display nobody sees the window: what plays is told on standard output.
   static void Report(const std::string& line) {
     Log("Core." + line);

@@ -35,8 +35,9 @@ const char* const kHelp =
     "\n"
     "A second start hands its files to the running instance.\n"
     "Environment: ZELVAR_HOME replaces the program folder; ZELVAR_AUDIO_SINK and ZELVAR_VIDEO_SINK\n"
-    "choose the output elements. A session log is written to ZV.log in the program folder when\n"
-    "that file exists.\n";
+    "choose the output elements; with ZELVAR_STATS set, the pictures shown and dropped of every file\n"
+    "played are told on standard error. A session log is written to ZV.log in the program folder\n"
+    "when that file exists.\n";
 
 bool Set(const char* name) {
   const char* v = std::getenv(name);

@@ -33,6 +33,10 @@ void TVideoWidget::RequestRepaint() {
 void TVideoWidget::PresentFrame(eng::TVideoFrame frame) {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    if (frame.sequence == 1)
+      shownSequence_ = shown_ = replaced_ = 0; // a new renderer counts anew
+    else if (frame_.sequence != 0 && frame_.sequence != frame.sequence && frame_.sequence != shownSequence_)
+      ++replaced_;
     frame_ = std::move(frame);
   }
   RequestRepaint();
@@ -60,6 +64,11 @@ QImage TVideoWidget::CurrentImage() const {
   if (!f.draw(img.bits(), static_cast<int>(img.bytesPerLine()), f.width, f.height))
     return {};
   return img;
+}
+
+TVideoWidget::TPictureStats TVideoWidget::PictureStats() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return {shown_, replaced_ + frame_.lateDrops, shownSize_};
 }
 
 QSize TVideoWidget::FrameSize() const {
@@ -144,11 +153,17 @@ uchar* DirectTarget(QPainter& p, const QPaintEvent* e, const QRect& widget, int&
 void TVideoWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   eng::TVideoFrame f;
+  QRect picture;
   {
     std::lock_guard<std::mutex> guard(lock_);
     f = frame_; // shares the picture; it stays mapped while painted
+    picture = f.Empty() ? QRect() : placed_ ? *placed_ : FitPicture(size(), f.width, f.height, f.parN, f.parD);
+    if (f.sequence != 0 && f.sequence != shownSequence_) {
+      shownSequence_ = f.sequence;
+      ++shown_;
+      shownSize_ = picture.size();
+    }
   }
-  QRect picture = f.Empty() ? QRect() : placed_ ? *placed_ : FitPicture(size(), f.width, f.height, f.parN, f.parD);
   if (picture.isEmpty()) {
     p.fillRect(rect(), Qt::black);
     return;

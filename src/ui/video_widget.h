@@ -40,6 +40,14 @@ public:
   // The picture's own pixel under a point of the widget (DVD menu buttons); none off the picture.
   std::optional<QPointF> PicturePointAt(QPoint at) const;
   uint64_t FramesPainted() const { return painted_.load(); }
+  // Pictures of the current renderer that were shown, and those that never were: dropped by the
+  // renderer as too late, or replaced by the next one before the window painted them; the size
+  // the last one was shown at.
+  struct TPictureStats {
+    uint64_t shown = 0, dropped = 0;
+    QSize size;
+  };
+  TPictureStats PictureStats() const;
 
 protected:
   void paintEvent(QPaintEvent* e) override;
@@ -54,6 +62,9 @@ private:
   std::optional<QRect> placed_;
   std::atomic<bool> repaintPending_{false};
   std::atomic<uint64_t> painted_{0};
+  // Guarded by lock_.
+  uint64_t shownSequence_ = 0, shown_ = 0, replaced_ = 0;
+  QSize shownSize_;
 };
 
 } // namespace zv
