@@ -16,7 +16,7 @@ PACKAGES=(
   gstreamer1.0-pulseaudio
   libglib2.0-dev
   # libraries
-  zlib1g-dev libjpeg62-turbo-dev
+  zlib1g-dev libjpeg62-turbo-dev libyuv-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-screensaver0-dev
   # the system volume: the sound server's client library and the sound card mixer
   libpulse-dev libasound2-dev

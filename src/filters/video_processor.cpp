@@ -1,5 +1,7 @@
 #include "filters/video_processor.h"
 
+#include "filters/picture_levels_meta.h"
+
 #include <algorithm>
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
@@ -8,10 +10,21 @@
 namespace zv {
 namespace {
 
+// What a picture needs of the processor: nothing (it passes as it came, untouched and uncopied),
+// the level tables and the flip (left to the video sink, which applies them where the picture is
+// drawn, at the size it is shown), or work on its pixels: an effect or texts drawn into it, which
+// the tables and the flip must then come before and after, in the picture itself.
+enum class TWork { None, Levels, Pixels };
+
 struct TProcState {
   const std::shared_ptr<TVideoProcSettings> settings = std::make_shared<TVideoProcSettings>();
-  TVideoProcess process; // used by the streaming thread only
+  // Used by the streaming thread only: the settings read for the picture in hand, and the work.
+  TVideoProcValues values;
+  TWork work = TWork::None;
+  TVideoProcess process;
 };
+
+GstFlowReturn (*g_mapAndTransform)(GstBaseTransform*, GstBuffer*) = nullptr; // the video filter's own
 
 struct ZvVideoProc {
   GstVideoFilter parent;
@@ -58,7 +71,28 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
   }
 }
 
-// In place: neutral settings without texts leave the picture as it came.
+void BeforeTransform(GstBaseTransform* trans, GstBuffer*) {
+  TProcState& s = State(trans);
+  const TVideoProcValues& v = s.values = ReadSettings(*s.settings);
+  s.work = v.effect != 0 || !s.settings->osd->Empty()                            ? TWork::Pixels
+           : v.brightness != 0 || v.contrast != 0 || v.saturation != 0 || v.flip ? TWork::Levels
+                                                                                 : TWork::None;
+  gst_base_transform_set_passthrough(trans, s.work == TWork::None);
+  s.settings->active.store(true, std::memory_order_relaxed);
+}
+
+GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
+  TProcState& s = State(trans);
+  if (s.work != TWork::Levels)
+    return g_mapAndTransform(trans, buffer);
+  TPictureLevels levels;
+  levels.tables = BuildLevelTables(s.values.brightness, s.values.contrast, s.values.saturation);
+  levels.flip = s.values.flip;
+  AttachPictureLevels(buffer, levels);
+  return GST_FLOW_OK;
+}
+
+// The picture's own pixels, in place (a picture the decoder still holds is copied first).
 GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
   TProcState& s = State(filter);
   const auto plane = [frame](int i) { return static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, i)); };
@@ -66,11 +100,10 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
   const int w = GST_VIDEO_FRAME_WIDTH(frame), h = GST_VIDEO_FRAME_HEIGHT(frame);
   // Planar pictures as the decoder gives them, without a conversion to YUY2 and back.
   if (GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_I420)
-    s.process.ProcessPlanar(plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), w, h,
-                            ReadSettings(*s.settings), s.settings->osd.get());
+    s.process.ProcessPlanar(plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), w, h, s.values,
+                            s.settings->osd.get());
   else
-    s.process.Process(plane(0), stride(0), plane(0), stride(0), w, h, ReadSettings(*s.settings), s.settings->osd.get());
-  s.settings->active.store(true, std::memory_order_relaxed);
+    s.process.Process(plane(0), stride(0), plane(0), stride(0), w, h, s.values, s.settings->osd.get());
   return GST_FLOW_OK;
 }
 
@@ -102,6 +135,11 @@ void zv_video_proc_class_init(ZvVideoProcClass* klass) {
   gst_element_class_add_static_pad_template(element, &g_sinkTemplate);
   gst_element_class_add_static_pad_template(element, &g_srcTemplate);
   GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = TransformFrameIp;
+  GstBaseTransformClass* transform = GST_BASE_TRANSFORM_CLASS(klass);
+  g_mapAndTransform = transform->transform_ip;
+  transform->transform_ip = TransformIp;
+  transform->before_transform = BeforeTransform;
+  transform->transform_ip_on_passthrough = FALSE;
 }
 
 void zv_video_proc_init(ZvVideoProc* self) { self->state = new TProcState(); }

@@ -1,90 +1,43 @@
 #include "filters/video_sink.h"
 
 #include "core/tsan_annotations.h"
+#include "filters/picture_draw.h"
+#include "filters/picture_levels_meta.h"
 
 #include <algorithm>
 #include <atomic>
 #include <gst/video/gstvideosink.h>
 #include <gst/video/video.h>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace zv {
 namespace {
 
-// Converters from the decoder's format to BGRx at a given size. Setting one up allocates line
-// buffers and worker threads, so the last few are kept: the window size and the picture's own size
-// (screen grabs) alternate without rebuilding.
-class TConverterCache {
-public:
-  ~TConverterCache() {
-    for (TEntry& e : entries_)
-      gst_video_converter_free(e.converter);
+// The picture of a mapped frame as the drawer takes it; false for a format it does not know.
+bool PictureOf(const GstVideoFrame& frame, TPictureSource& p) {
+  switch (GST_VIDEO_FRAME_FORMAT(&frame)) {
+  case GST_VIDEO_FORMAT_I420: p.format = TPixelFormat::I420; break;
+  case GST_VIDEO_FORMAT_YV12: p.format = TPixelFormat::YV12; break;
+  case GST_VIDEO_FORMAT_NV12: p.format = TPixelFormat::NV12; break;
+  case GST_VIDEO_FORMAT_YUY2: p.format = TPixelFormat::YUY2; break;
+  case GST_VIDEO_FORMAT_BGRx: p.format = TPixelFormat::BGRx; break;
+  default: return false;
   }
-
-  bool Draw(const GstVideoFrame& src, uint8_t* dst, int dstStride, int dstWidth, int dstHeight) {
-    if (dstWidth <= 0 || dstHeight <= 0 || dstStride < dstWidth * 4)
-      return false;
-    GstVideoInfo out;
-    gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRA, static_cast<guint>(dstWidth), static_cast<guint>(dstHeight));
-    // The converter changes format and size only.
-    out.fps_n = GST_VIDEO_INFO_FPS_N(&src.info);
-    out.fps_d = GST_VIDEO_INFO_FPS_D(&src.info);
-    out.interlace_mode = GST_VIDEO_INFO_INTERLACE_MODE(&src.info);
-    out.stride[0] = dstStride;
-    out.size = static_cast<gsize>(dstStride) * static_cast<gsize>(dstHeight);
-    GstBuffer* buffer =
-        gst_buffer_new_wrapped_full(static_cast<GstMemoryFlags>(0), dst, out.size, 0, out.size, nullptr, nullptr);
-    GstVideoFrame target;
-    bool ok = gst_video_frame_map(&target, &out, buffer, GST_MAP_WRITE);
-    if (ok) {
-      // One picture at a time per converter: its line buffers are shared by its workers.
-      std::lock_guard<std::mutex> guard(lock_);
-      GstVideoConverter* c = Find(src.info, out);
-      ok = c != nullptr;
-      if (ok)
-        gst_video_converter_frame(c, &src, &target);
-      gst_video_frame_unmap(&target);
-    }
-    gst_buffer_unref(buffer);
-    return ok;
+  for (guint i = 0; i < std::min(GST_VIDEO_FRAME_N_PLANES(&frame), 3u); ++i) {
+    p.plane[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, i));
+    p.stride[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, i);
   }
-
-private:
-  struct TEntry {
-    GstVideoInfo in{}, out{};
-    GstVideoConverter* converter = nullptr;
-  };
-
-  GstVideoConverter* Find(const GstVideoInfo& in, const GstVideoInfo& out) {
-    for (size_t i = 0; i < entries_.size(); ++i)
-      if (gst_video_info_is_equal(&entries_[i].in, &in) && gst_video_info_is_equal(&entries_[i].out, &out)) {
-        std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
-                    entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        return entries_.front().converter;
-      }
-    // Bilinear scaling, as a video card's overlay does it; no dithering between 8-bit formats.
-    guint threads = std::clamp(g_get_num_processors(), 1u, 4u);
-    GstStructure* config = gst_structure_new(
-        "config", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD, GST_TYPE_VIDEO_RESAMPLER_METHOD,
-        GST_VIDEO_RESAMPLER_METHOD_LINEAR, GST_VIDEO_CONVERTER_OPT_DITHER_METHOD, GST_TYPE_VIDEO_DITHER_METHOD,
-        GST_VIDEO_DITHER_NONE, GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT, threads, nullptr);
-    GstVideoConverter* c =
-        gst_video_converter_new(const_cast<GstVideoInfo*>(&in), const_cast<GstVideoInfo*>(&out), config);
-    if (!c)
-      return nullptr;
-    if (entries_.size() == kKept) {
-      gst_video_converter_free(entries_.back().converter);
-      entries_.pop_back();
-    }
-    entries_.insert(entries_.begin(), TEntry{in, out, c});
-    return c;
-  }
-
-  static constexpr size_t kKept = 3;
-  std::mutex lock_;
-  std::vector<TEntry> entries_;
-};
+  p.width = GST_VIDEO_FRAME_WIDTH(&frame);
+  p.height = GST_VIDEO_FRAME_HEIGHT(&frame);
+  const GstVideoColorimetry& c = frame.info.colorimetry;
+  p.matrix = c.matrix == GST_VIDEO_COLOR_MATRIX_BT709    ? TColourMatrix::Bt709
+             : c.matrix == GST_VIDEO_COLOR_MATRIX_BT2020 ? TColourMatrix::Bt2020
+                                                         : TColourMatrix::Bt601;
+  p.fullRange = c.range == GST_VIDEO_COLOR_RANGE_0_255;
+  return true;
+}
 
 struct TSinkState {
   std::mutex lock;
@@ -92,8 +45,13 @@ struct TSinkState {
   GstVideoInfo info{};
   bool haveInfo = false;
   std::atomic<uint64_t> frames{0};
+  // Pictures that reached the sink in their segment; those not handed over came too late.
+  std::atomic<uint64_t> received{0};
+  // The picture handed over last: a prerolled picture is shown again when playback starts.
+  const GstBuffer* lastBuffer = nullptr;
+  GstClockTime lastPts = GST_CLOCK_TIME_NONE;
   // Shared with the frames handed out, which may outlive the element.
-  std::shared_ptr<TConverterCache> converters = std::make_shared<TConverterCache>();
+  std::shared_ptr<TPictureDrawer> drawer = std::make_shared<TPictureDrawer>();
 };
 
 struct ZvVideoSink {
@@ -120,9 +78,17 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   return s.haveInfo;
 }
 
-// Keeps a mapped picture alive while the output shows it.
+GstFlowReturn Prepare(GstBaseSink* sink, GstBuffer*) {
+  State(sink).received.fetch_add(1, std::memory_order_relaxed);
+  return GST_FLOW_OK;
+}
+
+// Keeps a mapped picture alive while the output shows it, with what the video processor left to
+// be done to it where it is drawn.
 struct TMappedFrame {
   GstVideoFrame frame{};
+  TPictureSource picture;
+  std::optional<TPictureLevels> levels;
   ~TMappedFrame() { gst_video_frame_unmap(&frame); }
 };
 
@@ -134,6 +100,10 @@ GstFlowReturn ShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   auto mapped = std::make_shared<TMappedFrame>();
   if (!gst_video_frame_map(&mapped->frame, &s.info, buffer, GST_MAP_READ))
     return GST_FLOW_OK; // a picture that cannot be read is skipped, playback goes on
+  if (!PictureOf(mapped->frame, mapped->picture))
+    return GST_FLOW_OK;
+  if (const TPictureLevels* levels = PictureLevelsOf(buffer))
+    mapped->levels = *levels;
   eng::TVideoFrame f;
   f.width = GST_VIDEO_FRAME_WIDTH(&mapped->frame);
   f.height = GST_VIDEO_FRAME_HEIGHT(&mapped->frame);
@@ -142,19 +112,20 @@ GstFlowReturn ShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
     f.parD = GST_VIDEO_INFO_PAR_D(&s.info);
   }
   f.time = GST_BUFFER_PTS_IS_VALID(buffer) ? static_cast<int64_t>(GST_BUFFER_PTS(buffer) / 100) : 0;
-  if (GST_VIDEO_FRAME_FORMAT(&mapped->frame) == GST_VIDEO_FORMAT_BGRx) {
-    f.data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0));
-    f.stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0);
-  }
   // The decoder's picture is converted where it is shown, straight into the window's buffer.
   std::weak_ptr<TMappedFrame> picture = mapped;
-  f.draw = [picture, converters = s.converters](uint8_t* dst, int dstStride, int dstWidth, int dstHeight) {
+  f.draw = [picture, drawer = s.drawer](uint8_t* dst, int dstStride, int dstWidth, int dstHeight) {
     std::shared_ptr<TMappedFrame> m = picture.lock();
-    return m && converters->Draw(m->frame, dst, dstStride, dstWidth, dstHeight);
+    return m && drawer->Draw(m->picture, m->levels ? &*m->levels : nullptr, dst, dstStride, dstWidth, dstHeight);
   };
   f.keepAlive = mapped;
+  const bool again = buffer == s.lastBuffer && GST_BUFFER_PTS(buffer) == s.lastPts;
+  s.lastBuffer = buffer;
+  s.lastPts = GST_BUFFER_PTS(buffer);
+  f.sequence = again ? s.frames.load(std::memory_order_relaxed) : s.frames.fetch_add(1, std::memory_order_relaxed) + 1;
+  const uint64_t received = s.received.load(std::memory_order_relaxed);
+  f.lateDrops = received > f.sequence ? received - f.sequence : 0;
   s.output->PresentFrame(std::move(f));
-  s.frames.fetch_add(1, std::memory_order_relaxed);
   return GST_FLOW_OK;
 }
 
@@ -173,6 +144,7 @@ void zv_video_sink_class_init(ZvVideoSinkClass* klass) {
                                         "Hands pictures to the player's video widget", "Zelvar");
   gst_element_class_add_static_pad_template(element, &g_sinkTemplate);
   GST_BASE_SINK_CLASS(klass)->set_caps = SetCaps;
+  GST_BASE_SINK_CLASS(klass)->prepare = Prepare;
   GST_VIDEO_SINK_CLASS(klass)->show_frame = ShowFrame;
 }
 

@@ -62,6 +62,11 @@ void TYVOSD::Replace(std::vector<TItem> items) {
   // The replaced pictures go outside the lock.
 }
 
+bool TYVOSD::Empty() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return items_.empty();
+}
+
 std::vector<TYVOSD::TItem> TYVOSD::Items() const {
   std::lock_guard<std::mutex> hold(lock_);
   return items_;

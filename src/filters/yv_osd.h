@@ -47,6 +47,7 @@ public:
   };
   void Replace(std::vector<TItem> items);
   std::vector<TItem> Items() const;
+  bool Empty() const;
   // Copies the opaque pixels of every picture, in list order, onto a `width` × `height` YUY2
   // frame of `size` bytes with rows `stride` bytes apart; what falls outside the frame on any side
   // is left out.

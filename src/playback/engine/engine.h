@@ -107,6 +107,9 @@ struct TVideoFrame {
   int width = 0, height = 0, stride = 0;
   int parN = 1, parD = 1; // shape of one pixel: width to height
   int64_t time = 0;       // 100 ns
+  // The renderer's count of pictures handed over, this one included (1 for a new renderer), and
+  // of pictures it dropped before this one because they came too late to be shown.
+  uint64_t sequence = 0, lateDrops = 0;
   std::shared_ptr<void> keepAlive;
   // Writes the picture, scaled to width x height, into BGRx memory (the fourth byte set to 0xFF).
   // May be called on any thread, once or many times, while the frame is alive.
