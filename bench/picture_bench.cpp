@@ -45,11 +45,14 @@ TPictureSource Source(const uint8_t* p) {
 void BM_Drawer(benchmark::State& state, bool levels) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   Pictures pics;
-  std::vector<uint8_t> dst(static_cast<size_t>(w) * h * 4);
+  // Four window buffers in turn, so that the drawer writes to memory as it does to a window's.
+  std::vector<std::vector<uint8_t>> dsts(4, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4));
+  size_t next = 0;
   TPictureDrawer drawer;
   TPictureLevels l;
   l.tables = BuildLevelTables(10, 20, 30);
   for (auto _ : state) {
+    std::vector<uint8_t>& dst = dsts[next++ % dsts.size()];
     drawer.Draw(Source(pics.Next()), levels ? &l : nullptr, dst.data(), w * 4, w, h);
     benchmark::DoNotOptimize(dst.data());
   }

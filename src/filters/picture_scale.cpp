@@ -4,9 +4,10 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define ZV_SCALE_X86 1
 #define ZV_SSSE3 __attribute__((target("ssse3")))
+#define ZV_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace zv {
@@ -16,6 +17,16 @@ namespace {
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+ZV_AVX2 __m256i Round64ths(__m256i lo, __m256i hi) {
+  const __m256i k = _mm256_set1_epi16(512);
+  return _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, k), _mm256_mulhrs_epi16(hi, k));
 }
 
 // (sum + 32) >> 6 of eight 16-bit sums of weighted pairs, packed with the next eight.
@@ -136,6 +147,20 @@ ZV_SSSE3 int BlendRowsSsse3(const uint8_t* a, const uint8_t* b, int weight, uint
   return x;
 }
 
+ZV_AVX2 int BlendRowsAvx2(const uint8_t* a, const uint8_t* b, int weight, uint8_t* dst, int width) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>((weight << 8) | (64 - weight)));
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    // Unpacking and packing both work within each half, so the bytes come back in order.
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), w);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), Round64ths(lo, hi));
+  }
+  return x;
+}
+
 // Eight 2 x 2 sums of sixteen bytes of each row, rounded and divided by four.
 ZV_SSSE3 __m128i Quads(const uint8_t* a, const uint8_t* b) {
   const __m128i ones = _mm_set1_epi8(1);
@@ -157,8 +182,10 @@ ZV_SSSE3 int HalveRowsSsse3(const uint8_t* a, const uint8_t* b, int width, uint8
 void BlendRows(const uint8_t* a, const uint8_t* b, int weight, uint8_t* dst, int width) {
   int done = 0;
 #ifdef ZV_SCALE_X86
+  if (HasAvx2())
+    done = BlendRowsAvx2(a, b, weight, dst, width);
   if (HasSsse3())
-    done = BlendRowsSsse3(a, b, weight, dst, width);
+    done += BlendRowsSsse3(a + done, b + done, weight, dst + done, width - done);
 #endif
   BlendRowsPortable(a + done, b + done, weight, dst + done, width - done);
 }

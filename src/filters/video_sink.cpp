@@ -47,9 +47,11 @@ struct TSinkState {
   std::atomic<uint64_t> frames{0};
   // Pictures that reached the sink in their segment; those not handed over came too late.
   std::atomic<uint64_t> received{0};
-  // The picture handed over last: a prerolled picture is shown again when playback starts.
+  // The pictures prepared and handed over last: a prerolled picture comes again when playback
+  // starts. Used by the streaming thread only.
+  const GstBuffer* lastPrepared = nullptr;
   const GstBuffer* lastBuffer = nullptr;
-  GstClockTime lastPts = GST_CLOCK_TIME_NONE;
+  GstClockTime lastPreparedPts = GST_CLOCK_TIME_NONE, lastPts = GST_CLOCK_TIME_NONE;
   // Shared with the frames handed out, which may outlive the element.
   std::shared_ptr<TPictureDrawer> drawer = std::make_shared<TPictureDrawer>();
 };
@@ -78,8 +80,21 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   return s.haveInfo;
 }
 
-GstFlowReturn Prepare(GstBaseSink* sink, GstBuffer*) {
-  State(sink).received.fetch_add(1, std::memory_order_relaxed);
+// Pictures are read through their video meta, so a decoder may hand over its own padded pictures
+// instead of copying each into a tightly packed buffer.
+gboolean ProposeAllocation(GstBaseSink*, GstQuery* query) {
+  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  return TRUE;
+}
+
+GstFlowReturn Prepare(GstBaseSink* sink, GstBuffer* buffer) {
+  // The prerolled picture is prepared again when playback starts.
+  TSinkState& s = State(sink);
+  const bool again = buffer == s.lastPrepared && GST_BUFFER_PTS(buffer) == s.lastPreparedPts;
+  s.lastPrepared = buffer;
+  s.lastPreparedPts = GST_BUFFER_PTS(buffer);
+  if (!again)
+    s.received.fetch_add(1, std::memory_order_relaxed);
   return GST_FLOW_OK;
 }
 
@@ -145,6 +160,7 @@ void zv_video_sink_class_init(ZvVideoSinkClass* klass) {
   gst_element_class_add_static_pad_template(element, &g_sinkTemplate);
   GST_BASE_SINK_CLASS(klass)->set_caps = SetCaps;
   GST_BASE_SINK_CLASS(klass)->prepare = Prepare;
+  GST_BASE_SINK_CLASS(klass)->propose_allocation = ProposeAllocation;
   GST_VIDEO_SINK_CLASS(klass)->show_frame = ShowFrame;
 }
 

@@ -25,12 +25,17 @@ struct CountingOutput : IVideoOutput {
   std::atomic<bool> cleared{false};
   std::mutex lock;
   TVideoFrame last;
+  // Every picture numbered one more than the one before, or the same one again (the prerolled
+  // picture shown again as playback starts).
+  std::atomic<bool> inSequence{true};
   void PresentFrame(TVideoFrame f) override {
     width = f.width;
     height = f.height;
     if (!f.Empty())
       ++frames;
     std::lock_guard<std::mutex> guard(lock);
+    if (f.sequence != last.sequence && f.sequence != last.sequence + 1)
+      inSequence = false;
     last = std::move(f);
   }
   // The last picture drawn at the given size into BGRx memory, as 0xRRGGBB per pixel.
@@ -137,6 +142,12 @@ TEST_F(Engine, PlaysToTheEndAndShowsPictures) {
   EXPECT_NEAR(static_cast<double>(dur), 3.0e7, 1.0e6);
   EXPECT_GE(out.frames.load(), 60);
   EXPECT_EQ(out.width.load(), 320);
+  EXPECT_TRUE(out.inSequence);
+  {
+    std::lock_guard<std::mutex> guard(out.lock);
+    // The 75 pictures of the film, shown or counted as dropped for coming too late.
+    EXPECT_EQ(out.last.sequence + out.last.lateDrops, 75u);
+  }
   // The decoder's picture converts into BGRx at its own size and scaled: colour bars, the first
   // light grey, the last blue, with an opaque fourth byte.
   auto near = [](uint32_t px, uint32_t want) {
@@ -359,6 +370,31 @@ TEST_F(Engine, TheVideoProcessorInTheGraphTakesThePicturesAndBlendsTheOverlay) {
   EXPECT_LT(level(160, 120), 20u) << "the picture is black";
   EXPECT_LT(level(300, 60), 20u);
   EXPECT_GT(level(20, 20), 230u) << "the overlay is on top";
+  // Without texts the levels and the flip are left to the sink, which applies them as it draws:
+  // the first bar (light grey at the top) lands at the bottom.
+  settings->osd->Replace({});
+  settings->brightness = 0;
+  settings->saturation = 0;
+  const auto next = [&] { // past the pictures on their way to the sink
+    const int seen = out.frames.load();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (out.frames.load() < seen + 6 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    return out.Draw(320, 240);
+  };
+  const std::vector<uint32_t> plain = next();
+  settings->flip = true;
+  settings->contrast = 100; // every level to black or white, in grey
+  settings->saturation = -100;
+  const std::vector<uint32_t> flipped = next();
+  ASSERT_EQ(plain.size(), flipped.size());
+  for (int y : {10, 60, 200, 230}) {
+    const uint32_t rgb = plain[static_cast<size_t>((239 - y) * 320 + 11)];
+    const uint32_t before = (77 * (rgb >> 16 & 0xFF) + 150 * (rgb >> 8 & 0xFF) + 29 * (rgb & 0xFF)) >> 8; // luma
+    const uint32_t after = flipped[static_cast<size_t>(y * 320 + 11)] & 0xFF;
+    EXPECT_TRUE(after < 8 || after > 247) << y << ": " << after;
+    EXPECT_EQ(after > 127, before > 127) << y;
+  }
   g->Stop();
   g->SetVideoOutput(nullptr);
 }
@@ -376,4 +412,19 @@ TEST_F(Engine, FilterClassesAreDescribedFromTheirFactories) {
   const TFilterDescription unknown = engine.DescribeFilter(TGuid::FromName("no such class"));
   EXPECT_EQ(unknown.friendlyName, "?");
   EXPECT_EQ(unknown.file, "?");
+}
+
+TEST(DecoderThreads, LightCodecsDecodeOnOneThreadTheRestOnEveryCore) {
+  struct Case {
+    const char* factory;
+    int cores, threads;
+  } cases[] = {
+      {"avdec_mpeg4", 8, 1},     {"avdec_mpeg2video", 2, 1},
+      {"avdec_msmpeg4v3", 4, 1}, {"avdec_h264", 2, 2},
+      {"avdec_h265", 16, 8},     {"avdec_vp9", 0, 1},
+      {"avdec_mpeg4x", 4, 4},    {"mpeg2dec", 4, 0},
+      {"avdec_", 4, 4},          {"", 4, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecoderThreads(c.factory, c.cores), c.threads) << c.factory << " on " << c.cores;
 }

@@ -76,6 +76,36 @@ TEST(VideoWidget, ManyPicturesOneRepaintEach) {
   EXPECT_EQ(qBlue(w.grab().toImage().pixel(40, 30)), 99);
 }
 
+TEST(VideoWidget, CountsThePicturesShownAndThoseThatNeverWere) {
+  TVideoWidget w;
+  w.resize(80, 40);
+  w.show();
+  const auto present = [&w](uint64_t sequence, uint64_t late = 0) {
+    eng::TVideoFrame f = SolidFrame(16, 8, 1, 2, 3);
+    f.sequence = sequence;
+    f.lateDrops = late;
+    w.PresentFrame(std::move(f));
+  };
+  const auto paint = [&w] { ASSERT_TRUE(PaintedAfter(w, w.FramesPainted())); };
+  present(1);
+  paint();
+  present(2); // replaced before the window painted it
+  present(3);
+  paint();
+  present(3); // the same picture again: nothing lost
+  present(4, 2);
+  paint();
+  TVideoWidget::TPictureStats stats = w.PictureStats();
+  EXPECT_EQ(stats.shown, 3u);
+  EXPECT_EQ(stats.dropped, 3u); // one replaced, two the renderer found too late
+  EXPECT_EQ(stats.size, QSize(80, 40));
+  present(1); // a new renderer counts anew
+  paint();
+  stats = w.PictureStats();
+  EXPECT_EQ(stats.shown, 1u);
+  EXPECT_EQ(stats.dropped, 0u);
+}
+
 TEST(VideoWidget, LetsMouseAndKeysThrough) {
   QWidget parent;
   parent.resize(100, 100);

@@ -58,6 +58,31 @@ std::string AudioSinkDescription() { return EnvOr("ZELVAR_AUDIO_SINK", "autoaudi
 
 std::string VideoSinkDescription() { return EnvOr("ZELVAR_VIDEO_SINK", "zvvideosink"); }
 
+int DecoderThreads(const std::string& factory, int cores) {
+  if (factory.rfind("avdec_", 0) != 0)
+    return 0;
+  // MPEG-1, MPEG-2 and MPEG-4 Part 2 and their relatives, motion JPEG, the early Windows Media
+  // codecs and DV: a 1080p picture in 3 ms or less on one core.
+  static const char* const kLight[] = {"mpeg1video", "mpeg2video", "mpeg4",   "msmpeg4", "msmpeg4v1", "msmpeg4v2",
+                                       "msmpeg4v3",  "h263",       "h263i",   "h263p",   "flv",       "mjpeg",
+                                       "mjpegb",     "wmv1",       "wmv2",    "dvvideo", "svq1",      "cinepak",
+                                       "mpegvideo",  "indeo3",     "msvideo1"};
+  const std::string codec = factory.substr(6);
+  for (const char* light : kLight)
+    if (codec == light)
+      return 1;
+  return std::clamp(cores, 1, 8);
+}
+
+void TuneDecoder(GstElement* element) {
+  GstElementFactory* f = element ? gst_element_get_factory(element) : nullptr;
+  if (!f || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+    return;
+  const int threads = DecoderThreads(GST_OBJECT_NAME(f), static_cast<int>(g_get_num_processors()));
+  if (threads > 0)
+    g_object_set(element, "max-threads", threads, nullptr);
+}
+
 GstElement* MakeAudioRendererBin(GstElement* sink, GError** error) {
   std::string desc = "queue name=zvhold ! audioconvert ! audioresample ! ";
   if (int rate = g_forcedRate.load(); rate > 0)

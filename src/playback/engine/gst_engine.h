@@ -45,4 +45,12 @@ std::string VideoSinkDescription();
 // (none: the default sink). Floating, as parsed.
 GstElement* MakeAudioRendererBin(GstElement* sink, GError** error);
 
+// Decoding threads for a decoder of that factory on a machine of `cores` processors: one for the
+// codecs whose pictures decode in a few milliseconds (frame threads only add their own cost and a
+// picture of delay to them), otherwise one per processor, at most eight; 0 leaves the decoder's
+// own choice (an element that is not a decoder of ours to tune).
+int DecoderThreads(const std::string& factory, int cores);
+// Applies it to an element as it joins a graph.
+void TuneDecoder(GstElement* element);
+
 } // namespace eng

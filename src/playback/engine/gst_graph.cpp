@@ -533,6 +533,8 @@ TGstGraph::TGstGraph() {
   gst_object_ref_sink(pipeline_);
   bus_ = gst_element_get_bus(pipeline_);
   gst_bus_set_sync_handler(bus_, &TGstGraph::OnBusSync, this, nullptr);
+  g_signal_connect(pipeline_, "deep-element-added",
+                   G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) { TuneDecoder(element); }), nullptr);
   ZV_TSAN_RELEASE(this);
 }
 
