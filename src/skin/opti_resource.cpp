@@ -24,16 +24,23 @@ void TOptiResource::Load(TStreamPack& pack) {
   doc_.LoadFromString(text);
   if (!doc_.Root())
     throw EZvError("The skin's interface.xml has no root element", "TOptiResource.Load");
+  std::vector<std::pair<std::string, std::shared_ptr<const TBitmap32>>> decoded;
   for (const auto& child : doc_.Root()->Children()) {
     if (!SameText(child->Name(), "IMAGE"))
       continue;
     std::string file = child->GetAttr("file");
-    std::unique_ptr<TStream> s = pack.Open(file);
-    std::optional<TBitmap32> bmp = s ? ReadBmp(ReadRest(*s)) : std::nullopt;
-    if (!bmp)
-      throw EZvError("The skin's bitmap \"" + file + "\" is missing or not a BMP file", "TOptiResource.Load");
     auto image = std::make_unique<TOptiImage>();
-    image->Bitmap = std::move(*bmp);
+    for (const auto& [name, bitmap] : decoded)
+      if (name == file)
+        image->Bitmap = bitmap;
+    if (!image->Bitmap) {
+      std::unique_ptr<TStream> s = pack.Open(file);
+      std::optional<TBitmap32> bmp = s ? ReadBmp(ReadRest(*s)) : std::nullopt;
+      if (!bmp)
+        throw EZvError("The skin's bitmap \"" + file + "\" is missing or not a BMP file", "TOptiResource.Load");
+      image->Bitmap = std::make_shared<const TBitmap32>(std::move(*bmp));
+      decoded.emplace_back(file, image->Bitmap);
+    }
     image->Id = child->GetAttr("id");
     image->Element = child.get();
     images_.push_back(std::move(image));
@@ -61,7 +68,7 @@ bool TOptiResource::GetArea(std::string_view reference, TOptiArea& area) const {
     return false;
   TPoint pos = ParsePair(element->GetAttr("pos")), size = ParsePair(element->GetAttr("size"));
   // An area must lie inside its bitmap.
-  const TBitmap32& b = image->Bitmap;
+  const TBitmap32& b = *image->Bitmap;
   if (pos.x < 0 || pos.y < 0 || size.x < 0 || size.y < 0 || static_cast<int64_t>(pos.x) + size.x > b.Width() ||
       static_cast<int64_t>(pos.y) + size.y > b.Height())
     return false;

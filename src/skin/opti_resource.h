@@ -37,7 +37,8 @@ struct TOptiFont {
 };
 
 struct TOptiImage {
-  TBitmap32 Bitmap;
+  // Images of the same file share its bitmap, decoded once.
+  std::shared_ptr<const TBitmap32> Bitmap;
   std::string Id;
   const TXMLNode* Element = nullptr;
 };

@@ -414,17 +414,28 @@ TEST_F(Engine, FilterClassesAreDescribedFromTheirFactories) {
   EXPECT_EQ(unknown.file, "?");
 }
 
-TEST(DecoderThreads, LightCodecsDecodeOnOneThreadTheRestOnEveryCore) {
+TEST(DecoderThreads, LightCodecsAndHdH264DecodeOnOneThreadTheRestOnEveryCore) {
   struct Case {
     const char* factory;
-    int cores, threads;
+    int cores, width, height;
+    double fps;
+    int threads;
   } cases[] = {
-      {"avdec_mpeg4", 8, 1},     {"avdec_mpeg2video", 2, 1},
-      {"avdec_msmpeg4v3", 4, 1}, {"avdec_h264", 2, 2},
-      {"avdec_h265", 16, 8},     {"avdec_vp9", 0, 1},
-      {"avdec_mpeg4x", 4, 4},    {"mpeg2dec", 4, 0},
-      {"avdec_", 4, 4},          {"", 4, 0},
+      {"avdec_mpeg4", 8, 3840, 2160, 60, 1},
+      {"avdec_mpeg2video", 2, 720, 576, 25, 1},
+      {"avdec_msmpeg4v3", 4, 0, 0, 0, 1},
+      {"avdec_h264", 2, 1920, 1080, 25, 1},
+      {"avdec_h264", 2, 1920, 1088, 30, 1},
+      {"avdec_h264", 2, 1920, 1080, 60, 2},
+      {"avdec_h264", 4, 3840, 2160, 24, 4},
+      {"avdec_h264", 4, 0, 0, 0, 4}, // size not known yet
+      {"avdec_h265", 16, 1920, 1080, 25, 8},
+      {"avdec_vp9", 0, 640, 360, 30, 1},
+      {"avdec_mpeg4x", 4, 640, 480, 30, 4},
+      {"mpeg2dec", 4, 720, 576, 25, 0},
+      {"", 4, 0, 0, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DecoderThreads(c.factory, c.cores), c.threads) << c.factory << " on " << c.cores;
+    EXPECT_EQ(DecoderThreads(c.factory, c.cores, c.width, c.height, c.fps), c.threads)
+        << c.factory << " on " << c.cores << " at " << c.width << "x" << c.height << "@" << c.fps;
 }

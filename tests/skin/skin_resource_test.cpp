@@ -83,6 +83,10 @@ TEST(SkinResource, AreasAreFoundByImageAndIdWithoutCase) {
       EXPECT_EQ(a.Rect(), (TRect{c.left, c.top, c.right, c.bottom})) << c.ref;
     }
   }
+  // Both images name a.bmp: it is decoded once and shared.
+  TOptiArea cp, other;
+  ASSERT_TRUE(res.GetArea("CP.BtnPlay", cp) && res.GetArea("A.B.C", other));
+  EXPECT_EQ(cp.Bitmap, other.Bitmap);
 }
 
 TEST(SkinResource, LoadingFailsWithoutInterfaceOrWithABadBitmap) {

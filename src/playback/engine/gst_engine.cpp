@@ -58,7 +58,7 @@ std::string AudioSinkDescription() { return EnvOr("ZELVAR_AUDIO_SINK", "autoaudi
 
 std::string VideoSinkDescription() { return EnvOr("ZELVAR_VIDEO_SINK", "zvvideosink"); }
 
-int DecoderThreads(const std::string& factory, int cores) {
+int DecoderThreads(const std::string& factory, int cores, int width, int height, double fps) {
   if (factory.rfind("avdec_", 0) != 0)
     return 0;
   // MPEG-1, MPEG-2 and MPEG-4 Part 2 and their relatives, motion JPEG, the early Windows Media
@@ -71,16 +71,49 @@ int DecoderThreads(const std::string& factory, int cores) {
   for (const char* light : kLight)
     if (codec == light)
       return 1;
+  const double rate = std::max(width, 0) * static_cast<double>(std::max(height, 0)) * (fps > 0 ? fps : 30);
+  if (codec == "h264" && width > 0 && height > 0 && rate <= 1920.0 * 1088 * 30)
+    return 1;
   return std::clamp(cores, 1, 8);
 }
 
+namespace {
+// The decoder opens its codec with the thread count it has when the stream's format arrives.
+GstPadProbeReturn OnDecoderCaps(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+    return GST_PAD_PROBE_OK;
+  GstCaps* caps = nullptr;
+  gst_event_parse_caps(event, &caps);
+  const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+  int width = 0, height = 0, fpsN = 0, fpsD = 1;
+  if (s) {
+    gst_structure_get_int(s, "width", &width);
+    gst_structure_get_int(s, "height", &height);
+    gst_structure_get_fraction(s, "framerate", &fpsN, &fpsD);
+  }
+  GstElement* decoder = gst_pad_get_parent_element(pad);
+  if (GstElementFactory* f = decoder ? gst_element_get_factory(decoder) : nullptr) {
+    const int threads = DecoderThreads(GST_OBJECT_NAME(f), static_cast<int>(g_get_num_processors()), width, height,
+                                       fpsD > 0 ? static_cast<double>(fpsN) / fpsD : 0);
+    if (threads > 0)
+      g_object_set(decoder, "max-threads", threads, nullptr);
+  }
+  if (decoder)
+    gst_object_unref(decoder);
+  return GST_PAD_PROBE_OK;
+}
+} // namespace
+
 void TuneDecoder(GstElement* element) {
   GstElementFactory* f = element ? gst_element_get_factory(element) : nullptr;
-  if (!f || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+  if (!f || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") ||
+      DecoderThreads(GST_OBJECT_NAME(f), 1, 0, 0, 0) == 0)
     return;
-  const int threads = DecoderThreads(GST_OBJECT_NAME(f), static_cast<int>(g_get_num_processors()));
-  if (threads > 0)
-    g_object_set(element, "max-threads", threads, nullptr);
+  if (GstPad* sink = gst_element_get_static_pad(element, "sink")) {
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnDecoderCaps, nullptr, nullptr);
+    gst_object_unref(sink);
+  }
 }
 
 GstElement* MakeAudioRendererBin(GstElement* sink, GError** error) {

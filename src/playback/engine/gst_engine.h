@@ -45,12 +45,13 @@ std::string VideoSinkDescription();
 // (none: the default sink). Floating, as parsed.
 GstElement* MakeAudioRendererBin(GstElement* sink, GError** error);
 
-// Decoding threads for a decoder of that factory on a machine of `cores` processors: one for the
-// codecs whose pictures decode in a few milliseconds (frame threads only add their own cost and a
-// picture of delay to them), otherwise one per processor, at most eight; 0 leaves the decoder's
-// own choice (an element that is not a decoder of ours to tune).
-int DecoderThreads(const std::string& factory, int cores);
-// Applies it to an element as it joins a graph.
+// Decoding threads for a decoder of that factory on a machine of `cores` processors, for pictures of
+// width x height at `fps` (0: not known, taken as 30). One for the codecs whose pictures decode in a
+// few milliseconds, and for H.264 up to 1080p at 30 pictures a second: frame threads add their own
+// cost, a picture of delay and a set of pictures each to them. Otherwise one per processor, at most
+// eight; 0 leaves the decoder's own choice (an element that is not a decoder of ours to tune).
+int DecoderThreads(const std::string& factory, int cores, int width, int height, double fps);
+// Applies it to a decoder as it joins a graph, once the size of its pictures is known.
 void TuneDecoder(GstElement* element);
 
 } // namespace eng
