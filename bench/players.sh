@@ -55,6 +55,29 @@ ZELVAR_HOME=$work/home-default ZELVAR_QUIT_AFTER_START=1 "$build/bin/zelvar" /NE
 cp -a "$work/home-default" "$work/home-small"
 sed -i 's/<OnOpen Resize="1"/<OnOpen Resize="0"/' "$work/home-small/ZV.xml"
 grep -q '<OnOpen Resize="0"' "$work/home-small/ZV.xml" || { echo "players.sh: cannot set OnOpen.Resize" >&2; exit 1; }
+# With a message and a subtitle on the picture all the time: the film's information shown for longer
+# than the film, and a subtitle file found beside it (in a folder of its own, where the other players
+# do not look for it).
+cp -a "$work/home-default" "$work/home-osd"
+sed -i 's/<Info Show="1" Duration="4"/<Info Show="1" Duration="30"/; s/AutoLoad="0" Pos1=/AutoLoad="1" Pos1=/' "$work/home-osd/ZV.xml"
+grep -q 'Duration="30"' "$work/home-osd/ZV.xml" && grep -q 'AutoLoad="1" Pos1=' "$work/home-osd/ZV.xml" ||
+  { echo "players.sh: cannot set the OSD preferences" >&2; exit 1; }
+mkdir -p "$work/osd"
+for film in avi mkv; do
+  ln "$work/film.$film" "$work/osd/film.$film"
+  printf '1\r\n00:00:00,000 --> 00:00:13,000\r\nA subtitle line on the picture\r\n' > "$work/osd/film.srt"
+done
+# With brightness, contrast and saturation changed for both films, as the per-file settings keep them.
+cp -a "$work/home-default" "$work/home-bcs"
+{
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<MEDIASETTINGS app="Zelvar">'
+  for film in avi mkv; do
+    hash=$(head -c 65536 "$work/film.$film" | md5sum | cut -d' ' -f1 | tr a-f A-F)
+    echo "<MEDIA id=\"$hash\" used=\"0\" BCS=\"60,60,65\"/>"
+  done
+  echo '</MEDIASETTINGS>'
+} > "$work/home-bcs/ms.xml"
 cat > "$work/drops.lua" <<'EOF'
 local vo, dec = 0, 0
 mp.observe_property("frame-drop-count", "number", function(_, v) if v then vo = v end end)
@@ -102,13 +125,17 @@ for round in $(seq "$rounds"); do
     measure $film vlc "${vlc[@]}" "$f"
     fresh small && measure $film zelvar-small "${zv[@]}" "$f" /CLOSE
     measure $film playbin "$build/bench/zv_peer_playbin" end "$f"
-    IFS=x read -r w h <<<"$(size_of $film zelvar)"
-    measure $film vlc-as-zelvar "${vlc[@]}" --width="$w" --height="$h" "$f"
+    # VLC keeps its window at the film's size whatever --width says; --zoom scales it.
+    w=$(size_of $film zelvar | cut -dx -f1)
+    measure $film vlc-as-zelvar "${vlc[@]}" --zoom="$(echo "$w / 1920" | bc -l)" "$f"
     fresh default && measure $film zelvar-full "${zv[@]}" /FULLSCREEN "$f" /CLOSE
     measure $film mpv mpv --vo=x11 --ao=null --really-quiet --script="$work/drops.lua" "$f"
-    IFS=x read -r w h <<<"$(size_of $film zelvar-small)"
-    measure $film vlc-as-small "${vlc[@]}" --width="$w" --height="$h" "$f"
+    w=$(size_of $film zelvar-small | cut -dx -f1)
+    measure $film vlc-as-small "${vlc[@]}" --zoom="$(echo "$w / 1920" | bc -l)" "$f"
     measure $film vlc-full "${vlc[@]}" --fullscreen "$f"
+    fresh osd && measure $film zelvar-osd "${zv[@]}" "$work/osd/film.$film" /CLOSE
+    fresh bcs && measure $film zelvar-bcs "${zv[@]}" "$f" /CLOSE
+    fresh bcs && measure $film zelvar-bcs-full "${zv[@]}" /FULLSCREEN "$f" /CLOSE
   done
 done
 
@@ -118,7 +145,8 @@ echo
 echo "== medians of $rounds rounds: CPU seconds (player + X server), of which the X server, peak RSS, pictures dropped"
 for film in avi mkv; do
   [ -n "$only" ] && [ "$only" != "$film" ] && continue
-  for c in zelvar vlc-as-zelvar zelvar-small vlc-as-small zelvar-full vlc-full vlc playbin mpv; do
+  for c in zelvar vlc-as-zelvar zelvar-small vlc-as-small zelvar-full vlc-full vlc playbin mpv zelvar-osd zelvar-bcs \
+    zelvar-bcs-full; do
     printf "%s %-14s cpu %6.2f s  x %5.2f s  rss %4d MiB  dropped %s  size %s\n" $film $c \
       "$(col $film $c 3 | median)" "$(col $film $c 4 | median)" "$(( $(col $film $c 5 | median | cut -d. -f1) / 1024 ))" \
       "$(col $film $c 6 | tr '\n' ' ' | sed 's/ $//')" "$(col $film $c 7 | sort -u | tr '\n' ' ' | sed 's/ $//')"
@@ -127,5 +155,7 @@ for film in avi mkv; do
   echo "$film ratios: window $(ratio zelvar vlc-as-zelvar 3) x VLC same size, $(ratio zelvar vlc 3) x VLC own size," \
     "$(ratio zelvar playbin 3) x playbin; small window $(ratio zelvar-small vlc-as-small 3) x VLC;" \
     "full screen $(ratio zelvar-full vlc-full 3) x VLC, $(ratio zelvar-full playbin 3) x playbin;" \
-    "memory $(ratio zelvar mpv 5) x mpv, $(ratio zelvar playbin 5) x playbin"
+    "memory $(ratio zelvar mpv 5) x mpv, $(ratio zelvar playbin 5) x playbin;" \
+    "with the OSD $(ratio zelvar-osd zelvar 3) x, with picture controls $(ratio zelvar-bcs zelvar 3) x" \
+    "(full screen $(ratio zelvar-bcs-full zelvar-full 3) x) the program without them"
 done

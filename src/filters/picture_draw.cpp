@@ -98,6 +98,43 @@ void SetOpaque(uint8_t* dst, ptrdiff_t stride, int width, int height) {
 }
 } // namespace
 
+TPictureSource CropPicture(const TPictureSource& src, int x, int y, int width, int height) {
+  // Chroma is shared by two columns (and for 4:2:0 two rows): a part starts on an even sample.
+  const bool halfRows = src.format != TPixelFormat::YUY2 && src.format != TPixelFormat::BGRx;
+  const bool halfColumns = src.format != TPixelFormat::BGRx;
+  int x0 = std::clamp(x, 0, src.width), y0 = std::clamp(y, 0, src.height);
+  const int x1 = std::clamp(x + std::max(width, 0), 0, src.width),
+            y1 = std::clamp(y + std::max(height, 0), 0, src.height);
+  if (halfColumns)
+    x0 &= ~1;
+  if (halfRows)
+    y0 &= ~1;
+  if (x1 <= x0 || y1 <= y0)
+    return src;
+  TPictureSource part = src;
+  part.width = x1 - x0;
+  part.height = y1 - y0;
+  const auto at = [&](int plane, int column, int row, int bytes) {
+    part.plane[static_cast<size_t>(plane)] =
+        src.plane[static_cast<size_t>(plane)] + row * src.stride[static_cast<size_t>(plane)] + column * bytes;
+  };
+  switch (src.format) {
+  case TPixelFormat::I420:
+  case TPixelFormat::YV12:
+    at(0, x0, y0, 1);
+    at(1, x0 / 2, y0 / 2, 1);
+    at(2, x0 / 2, y0 / 2, 1);
+    break;
+  case TPixelFormat::NV12:
+    at(0, x0, y0, 1);
+    at(1, x0 / 2, y0 / 2, 2);
+    break;
+  case TPixelFormat::YUY2: at(0, x0, y0, 2); break;
+  case TPixelFormat::BGRx: at(0, x0, y0, 4); break;
+  }
+  return part;
+}
+
 struct TPictureDrawer::TScalers {
   int srcWidth, srcHeight, chromaHeight, dstWidth, dstHeight;
   TPlaneScaler y, u, v;

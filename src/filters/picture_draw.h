@@ -29,6 +29,10 @@ struct TPictureSource {
   bool fullRange = false;
 };
 
+// The part x, y, width x height of a picture (its sides brought to whole chroma samples and into
+// the picture); the picture itself when the part is empty or outside it.
+TPictureSource CropPicture(const TPictureSource& src, int x, int y, int width, int height);
+
 // What the video processor left for the window to do to a picture as it is drawn, at the size it
 // is shown: the level tables of brightness and contrast (luma) and of saturation (chroma), and
 // the vertical flip.

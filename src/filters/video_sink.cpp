@@ -129,9 +129,18 @@ GstFlowReturn ShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   f.time = GST_BUFFER_PTS_IS_VALID(buffer) ? static_cast<int64_t>(GST_BUFFER_PTS(buffer) / 100) : 0;
   // The decoder's picture is converted where it is shown, straight into the window's buffer.
   std::weak_ptr<TMappedFrame> picture = mapped;
-  f.draw = [picture, drawer = s.drawer](uint8_t* dst, int dstStride, int dstWidth, int dstHeight) {
+  f.draw = [picture, drawer = s.drawer](uint8_t* dst, int dstStride, int dstWidth, int dstHeight,
+                                        const eng::TPictureRect* part) {
     std::shared_ptr<TMappedFrame> m = picture.lock();
-    return m && drawer->Draw(m->picture, m->levels ? &*m->levels : nullptr, dst, dstStride, dstWidth, dstHeight);
+    if (!m)
+      return false;
+    const TPictureLevels* levels = m->levels ? &*m->levels : nullptr;
+    if (!part)
+      return drawer->Draw(m->picture, levels, dst, dstStride, dstWidth, dstHeight);
+    // Upside down, the part shown comes from the mirrored rows.
+    const int y = levels && levels->flip ? m->picture.height - part->y - part->height : part->y;
+    return drawer->Draw(CropPicture(m->picture, part->x, y, part->width, part->height), levels, dst, dstStride,
+                        dstWidth, dstHeight);
   };
   f.keepAlive = mapped;
   const bool again = buffer == s.lastBuffer && GST_BUFFER_PTS(buffer) == s.lastPts;

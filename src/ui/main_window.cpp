@@ -1910,19 +1910,21 @@ void TfrMain::LayoutOsd() {
 
 QColor TfrMain::PictureCentreColour() const {
   // A 10 x 10 block of the picture under the window's centre: its four inner corners alike make a
-  // flat colour. Read from the frame itself, so that nothing is laid out or painted for it.
+  // flat colour. Only that block is read from the frame, so that nothing is laid out or painted
+  // for it.
   const TVideoWidget* video = panel_->Video();
-  const QImage frame = panel_->VideoShown() ? video->CurrentImage() : QImage();
-  if (frame.isNull() || video->width() <= 0 || video->height() <= 0)
+  const QSize size = panel_->VideoShown() ? video->FrameSize() : QSize();
+  if (size.isEmpty() || video->width() <= 0 || video->height() <= 0)
     return Qt::black;
   const QPoint c = video->mapFrom(this, QPoint(width() / 2, height() / 2));
-  const int x = c.x() * frame.width() / video->width() - 5, y = c.y() * frame.height() / video->height() - 5;
-  if (!frame.rect().contains(QRect(x, y, 10, 10)))
+  const QRect block(c.x() * size.width() / video->width() - 5, c.y() * size.height() / video->height() - 5, 10, 10);
+  if (!QRect(QPoint(0, 0), size).contains(block))
     return Qt::black;
-  const QRgb p = frame.pixel(x + 1, y + 1);
-  return frame.pixel(x + 1, y + 8) == p && frame.pixel(x + 8, y + 1) == p && frame.pixel(x + 8, y + 8) == p
-             ? QColor(p)
-             : QColor(Qt::black);
+  const QImage b = video->CurrentImage(block);
+  if (b.size() != block.size())
+    return Qt::black;
+  const QRgb p = b.pixel(1, 1);
+  return b.pixel(1, 8) == p && b.pixel(8, 1) == p && b.pixel(8, 8) == p ? QColor(p) : QColor(Qt::black);
 }
 
 TMenuFacts TfrMain::MenuFacts() const {

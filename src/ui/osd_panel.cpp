@@ -5,6 +5,7 @@
 #include "core/text_util.h"
 
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -109,13 +110,19 @@ void TOSDPanel::Relayout() {
   const int height = running;
   setGeometry(left_, OsdBottomAnchored(alignment_) ? edge_ - height : edge_, std::max(width_, 1), height);
   setMask(shape_);
+  rendered_ = QImage(); // drawn again at the next paint, at the panel's new size
   raise();
   show();
   update();
 }
 
-void TOSDPanel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void TOSDPanel::Render() {
+  // Drawn once for each text and place: the panel lies over the picture and is painted again with
+  // every picture, as a copy of this.
+  const qreal ratio = devicePixelRatioF();
+  rendered_ = QImage(size() * ratio, QImage::Format_RGB32);
+  rendered_.setDevicePixelRatio(ratio);
+  QPainter p(&rendered_);
   p.fillRect(rect(), background_);
   p.setRenderHint(QPainter::TextAntialiasing);
   static const QPoint kOutline[] = {{-2, 0}, {0, -2}, {2, 0}, {0, 2}, {-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -136,6 +143,16 @@ void TOSDPanel::paintEvent(QPaintEvent*) {
         draw(o, Qt::black);
     draw(QPoint(0, 0), colour_);
   }
+}
+
+void TOSDPanel::paintEvent(QPaintEvent* e) {
+
+  if (rendered_.isNull() || rendered_.size() != size() * devicePixelRatioF())
+    Render();
+  QPainter p(this);
+  p.drawImage(
+      e->rect().topLeft(), rendered_,
+      QRectF(QPointF(e->rect().topLeft()) * devicePixelRatioF(), QSizeF(e->rect().size()) * devicePixelRatioF()));
 }
 
 } // namespace zv

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -51,7 +52,7 @@ public:
   int LineCount() const { return static_cast<int>(lines_.size()); }
 
 protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* e) override;
 
 private:
   struct TLine {
@@ -59,6 +60,7 @@ private:
     int x = 0, y = 0, w = 0, h = 0;
   };
   void Relayout();
+  void Render();
   QFont RunFont(int style) const;
 
   std::string text_;
@@ -71,6 +73,7 @@ private:
   int left_ = 0, width_ = 0, edge_ = 0;
   std::vector<TLine> lines_;
   QRegion shape_;
+  QImage rendered_; // the panel as painted, made again when its text, look or size change
 };
 
 } // namespace zv

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "BGRx pictures are drawn as RGB32");
 
@@ -50,7 +53,7 @@ void TVideoWidget::ClearFrame() {
   RequestRepaint();
 }
 
-QImage TVideoWidget::CurrentImage() const {
+QImage TVideoWidget::CurrentImage(std::optional<QRect> part) const {
   eng::TVideoFrame f;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -58,12 +61,20 @@ QImage TVideoWidget::CurrentImage() const {
   }
   if (f.Empty())
     return {};
-  if (f.data)
-    return QImage(f.data, f.width, f.height, f.stride, QImage::Format_RGB32).copy();
-  QImage img(f.width, f.height, QImage::Format_RGB32);
-  if (!f.draw(img.bits(), static_cast<int>(img.bytesPerLine()), f.width, f.height))
+  const QRect whole(0, 0, f.width, f.height);
+  const QRect wanted = part ? *part & whole : whole;
+  if (wanted.isEmpty())
     return {};
-  return img;
+  if (f.data)
+    return QImage(f.data, f.width, f.height, f.stride, QImage::Format_RGB32).copy(wanted);
+  // A part is drawn from an even column and row (where chroma samples begin), then cut.
+  const QRect drawn = wanted == whole ? whole : QRect(QPoint(wanted.x() & ~1, wanted.y() & ~1), wanted.bottomRight());
+  QImage img(drawn.size(), QImage::Format_RGB32);
+  const eng::TPictureRect r{drawn.x(), drawn.y(), drawn.width(), drawn.height()};
+  if (!f.draw(img.bits(), static_cast<int>(img.bytesPerLine()), drawn.width(), drawn.height(),
+              drawn == whole ? nullptr : &r))
+    return {};
+  return drawn == wanted ? img : img.copy(wanted.translated(-drawn.topLeft()));
 }
 
 TVideoWidget::TPictureStats TVideoWidget::PictureStats() const {
@@ -129,11 +140,11 @@ std::optional<QPointF> TVideoWidget::PicturePointAt(QPoint at) const {
 
 namespace {
 // The window buffer a painter writes to, when the picture can be converted straight into it: a
-// 32-bit image, the widget whole in it at a plain offset, and the whole widget being repainted
-// (whatever lies over the video is painted after it).
-uchar* DirectTarget(QPainter& p, const QPaintEvent* e, const QRect& widget, int& stride) {
+// 32-bit image, the widget whole in it at a plain offset. `offset` is where the widget's origin lies
+// in the buffer.
+uchar* DirectTarget(QPainter& p, const QRect& widget, int& stride, QPoint& offset) {
   QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-  if (!device || device->devType() != QInternal::Image || !e->region().contains(widget))
+  if (!device || device->devType() != QInternal::Image)
     return nullptr;
   auto* image = static_cast<QImage*>(device);
   if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied &&
@@ -142,13 +153,74 @@ uchar* DirectTarget(QPainter& p, const QPaintEvent* e, const QRect& widget, int&
   QTransform t = p.deviceTransform();
   if (t.type() > QTransform::TxTranslate)
     return nullptr;
-  QRect target = widget.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  if (!image->rect().contains(target))
+  offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (!image->rect().contains(widget.translated(offset)))
     return nullptr;
   stride = static_cast<int>(image->bytesPerLine());
-  return image->bits() + static_cast<qsizetype>(target.y()) * stride + static_cast<qsizetype>(target.x()) * 4;
+  return image->bits();
 }
+
+// What lies over the picture and is not painted again with it (the panels of the on-screen display
+// are kept in the window's buffer): saved before the picture is written over it, put back after.
+class TKeptAreas {
+public:
+  TKeptAreas(uchar* bits, int stride, const QRegion& areas) : bits_(bits), stride_(stride), areas_(areas) {
+    for (const QRect& r : areas_)
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* row = bits_ + static_cast<qsizetype>(y) * stride_ + static_cast<qsizetype>(r.left()) * 4;
+        saved_.insert(saved_.end(), row, row + static_cast<qsizetype>(r.width()) * 4);
+      }
+  }
+  void Restore() const {
+    size_t at = 0;
+    for (const QRect& r : areas_)
+      for (int y = r.top(); y <= r.bottom(); ++y, at += static_cast<size_t>(r.width()) * 4)
+        std::memcpy(bits_ + static_cast<qsizetype>(y) * stride_ + static_cast<qsizetype>(r.left()) * 4,
+                    saved_.data() + at, static_cast<size_t>(r.width()) * 4);
+  }
+
+private:
+  uchar* bits_;
+  int stride_;
+  QRegion areas_;
+  std::vector<uchar> saved_;
+};
 } // namespace
+
+static int64_t Area(const QRegion& r) {
+  int64_t a = 0;
+  for (const QRect& rect : r)
+    a += static_cast<int64_t>(rect.width()) * rect.height();
+  return a;
+}
+
+bool TVideoWidget::DrawVisiblePart(QPainter& p, const eng::TVideoFrame& f, const QRect& picture) {
+  // Zoomed past the widget: only the part of the picture inside it is converted and scaled, from
+  // an even column and row of the picture, and placed where that part of the picture lies.
+  const QRect visible = picture & rect();
+  if (visible.isEmpty())
+    return true;
+  const double kx = static_cast<double>(f.width) / picture.width(),
+               ky = static_cast<double>(f.height) / picture.height();
+  const int x0 = static_cast<int>(std::floor((visible.left() - picture.left()) * kx)) & ~1;
+  const int y0 = static_cast<int>(std::floor((visible.top() - picture.top()) * ky)) & ~1;
+  const int x1 = std::min(f.width, static_cast<int>(std::ceil((visible.right() + 1 - picture.left()) * kx)));
+  const int y1 = std::min(f.height, static_cast<int>(std::ceil((visible.bottom() + 1 - picture.top()) * ky)));
+  if (x1 <= x0 || y1 <= y0)
+    return true;
+  const auto at = [](int from, int i, double k) { return from + static_cast<int>(RoundHalfEven(i / k)); };
+  const QRect target(QPoint(at(picture.left(), x0, kx), at(picture.top(), y0, ky)),
+                     QPoint(at(picture.left(), x1, kx) - 1, at(picture.top(), y1, ky) - 1));
+  if (target.isEmpty())
+    return true;
+  if (scratch_.size() != target.size())
+    scratch_ = QImage(target.size(), QImage::Format_RGB32);
+  const eng::TPictureRect part{x0, y0, x1 - x0, y1 - y0};
+  if (!f.draw(scratch_.bits(), static_cast<int>(scratch_.bytesPerLine()), target.width(), target.height(), &part))
+    return false;
+  p.drawImage(target.topLeft(), scratch_);
+  return true;
+}
 
 void TVideoWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
@@ -173,26 +245,30 @@ void TVideoWidget::paintEvent(QPaintEvent* e) {
   p.fillRect(rect(), Qt::black);
   p.setClipping(false);
   if (!rect().contains(picture)) {
-    // Zoomed past the widget: the picture at its own size, scaled where it is drawn, so only
-    // the part inside the widget is worked on.
     if (f.data) {
       p.drawImage(picture, QImage(f.data, f.width, f.height, f.stride, QImage::Format_RGB32));
-    } else {
-      if (scratch_.size() != QSize(f.width, f.height))
-        scratch_ = QImage(f.width, f.height, QImage::Format_RGB32);
-      if (!f.draw(scratch_.bits(), static_cast<int>(scratch_.bytesPerLine()), f.width, f.height))
-        return;
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(picture, scratch_);
+    } else if (!DrawVisiblePart(p, f, picture)) {
+      return;
     }
     painted_.fetch_add(1);
     return;
   }
   if (f.draw) {
+    // Straight into the window's buffer when the picture is painted whole but for what lies over
+    // it (a part of the widget painted alone, after a window over it went away, goes the long way).
+    const QRegion kept = QRegion(picture).subtracted(e->region());
     int stride = 0;
-    if (uchar* target = DirectTarget(p, e, rect(), stride)) {
-      uchar* at = target + static_cast<qsizetype>(picture.y()) * stride + static_cast<qsizetype>(picture.x()) * 4;
-      if (f.draw(at, stride, picture.width(), picture.height())) {
+    QPoint offset;
+    uchar* bits = nullptr;
+    if (Area(kept) * 4 <= static_cast<int64_t>(picture.width()) * picture.height())
+      bits = DirectTarget(p, rect(), stride, offset);
+    if (bits) {
+      const TKeptAreas keep(bits, stride, kept.translated(offset));
+      const QPoint at = picture.topLeft() + offset;
+      const bool drawn = f.draw(bits + static_cast<qsizetype>(at.y()) * stride + static_cast<qsizetype>(at.x()) * 4,
+                                stride, picture.width(), picture.height(), nullptr);
+      keep.Restore();
+      if (drawn) {
         painted_.fetch_add(1);
         return;
       }
@@ -204,7 +280,8 @@ void TVideoWidget::paintEvent(QPaintEvent* e) {
   } else {
     if (scratch_.size() != picture.size())
       scratch_ = QImage(picture.size(), QImage::Format_RGB32);
-    if (!f.draw(scratch_.bits(), static_cast<int>(scratch_.bytesPerLine()), picture.width(), picture.height())) {
+    if (!f.draw(scratch_.bits(), static_cast<int>(scratch_.bytesPerLine()), picture.width(), picture.height(),
+                nullptr)) {
       p.fillRect(picture, Qt::black);
       return;
     }

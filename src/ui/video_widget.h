@@ -28,8 +28,9 @@ public:
   void PresentFrame(eng::TVideoFrame frame) override;
   void ClearFrame() override;
 
-  // A copy of the picture shown now (empty without one), at its own size.
-  QImage CurrentImage() const;
+  // A copy of the picture shown now (empty without one), at its own size, or of the part of it
+  // given in its own pixels.
+  QImage CurrentImage(std::optional<QRect> part = std::nullopt) const;
   QSize FrameSize() const;
   // The picture's size with its pixel shape applied (wider pixels widen it); empty without one.
   QSize DisplaySize() const;
@@ -54,6 +55,7 @@ protected:
 
 private:
   void RequestRepaint();
+  bool DrawVisiblePart(QPainter& p, const eng::TVideoFrame& f, const QRect& picture);
 
   QObject* repaint_; // receives the repaint requests of the streaming thread, dies with the widget
   mutable std::mutex lock_;

@@ -298,3 +298,30 @@ TEST(PictureDraw, BgrxPicturesAndRefusals) {
   EXPECT_FALSE(drawer.Draw(pic.I420(), nullptr, nullptr, t.stride, 8, 8));
   EXPECT_TRUE(std::all_of(t.px.begin(), t.px.end(), [](uint8_t b) { return b == 0x5A; }));
 }
+
+TEST(PictureDraw, APartIsTheSameAsThatPartOfTheWhole) {
+  const TTestPicture pic(
+      64, 48, [](int x, int y) { return 16 + (x * 3 + y * 5) % 220; }, [](int x, int y) { return 40 + x * 4 + y; },
+      [](int x, int y) { return 220 - x * 3 - y; });
+  TPictureDrawer drawer;
+  TTarget whole(64, 48);
+  ASSERT_TRUE(drawer.Draw(pic.I420(), nullptr, whole.px.data(), whole.stride, 64, 48));
+  struct Case {
+    int x, y, w, h;     // asked for
+    int ax, ay, aw, ah; // what the part is
+  } cases[] = {
+      {10, 6, 20, 12, 10, 6, 20, 12},  {11, 7, 20, 12, 10, 6, 21, 13}, // starts on an even sample
+      {50, 40, 30, 30, 50, 40, 14, 8},                                 // cut at the picture's edge
+      {-4, -4, 8, 8, 0, 0, 4, 4},      {70, 10, 5, 5, 0, 0, 64, 48},   // outside: the whole picture
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    const TPictureSource part = CropPicture(pic.I420(), c.x, c.y, c.w, c.h);
+    ASSERT_EQ(part.width, c.aw);
+    ASSERT_EQ(part.height, c.ah);
+    TTarget t(c.aw, c.ah);
+    ASSERT_TRUE(drawer.Draw(part, nullptr, t.px.data(), t.stride, c.aw, c.ah));
+    for (int y = 0; y < c.ah; ++y)
+      ASSERT_EQ(0, std::memcmp(t.At(0, y), whole.At(c.ax, c.ay + y), static_cast<size_t>(c.aw) * 4)) << y;
+  }
+}

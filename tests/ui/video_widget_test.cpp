@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <mutex>
 #include <thread>
 
@@ -106,6 +108,92 @@ TEST(VideoWidget, CountsThePicturesShownAndThoseThatNeverWere) {
   EXPECT_EQ(stats.dropped, 0u);
 }
 
+TEST(VideoWidget, ZoomedPastTheWidgetOnlyThePartInSightIsDrawn) {
+  // A 100 x 100 picture whose pixel (x, y) is blue x and green y, drawing only the part asked for.
+  struct TAsked {
+    std::mutex lock;
+    std::vector<eng::TPictureRect> parts;
+  };
+  auto asked = std::make_shared<TAsked>();
+  eng::TVideoFrame f;
+  f.width = f.height = 100;
+  f.keepAlive = asked;
+  f.draw = [asked](uint8_t* dst, int stride, int w, int h, const eng::TPictureRect* part) {
+    const eng::TPictureRect r = part ? *part : eng::TPictureRect{0, 0, 100, 100};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t sx = static_cast<uint32_t>(r.x + x * r.width / w),
+                       sy = static_cast<uint32_t>(r.y + y * r.height / h);
+        reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride)[x] = 0xFF000000u | sy << 8 | sx;
+      }
+    std::lock_guard<std::mutex> guard(asked->lock);
+    asked->parts.push_back(r);
+    return true;
+  };
+  TVideoWidget w;
+  w.resize(100, 100);
+  w.show();
+  w.SetPictureRect(QRect(-100, -100, 400, 400)); // four times as large, centred
+  const uint64_t before = w.FramesPainted();
+  w.PresentFrame(f);
+  ASSERT_TRUE(PaintedAfter(w, before));
+  {
+    std::lock_guard<std::mutex> guard(asked->lock);
+    ASSERT_FALSE(asked->parts.empty());
+    const eng::TPictureRect r = asked->parts.back();
+    EXPECT_EQ(r.x, 24); // the middle 25 x 25 of the picture, from an even column and row
+    EXPECT_EQ(r.y, 24);
+    EXPECT_EQ(r.x + r.width, 50);
+    EXPECT_EQ(r.y + r.height, 50);
+  }
+  const QImage shot = w.grab().toImage();
+  for (QPoint at : {QPoint(0, 0), QPoint(50, 50), QPoint(99, 99), QPoint(10, 90)}) {
+    const QRgb px = shot.pixel(at);
+    EXPECT_NEAR(qBlue(px), 25 + at.x() / 4, 1) << at.x() << "," << at.y();
+    EXPECT_NEAR(qGreen(px), 25 + at.y() / 4, 1) << at.x() << "," << at.y();
+  }
+  // A part of the picture at its own size, as the OSD asks for the colour under the window's centre.
+  const QImage block = w.CurrentImage(QRect(31, 45, 10, 10));
+  ASSERT_EQ(block.size(), QSize(10, 10));
+  EXPECT_EQ(qBlue(block.pixel(0, 0)), 31);
+  EXPECT_EQ(qGreen(block.pixel(9, 9)), 54);
+}
+
+TEST(VideoWidget, WhatLiesOverThePictureStaysInTheWindowsBuffer) {
+  // A panel of the on-screen display over the picture is not painted again with every picture:
+  // pictures written straight into the window's buffer must leave its pixels alone.
+  struct TPanel : QWidget {
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x10, 0xE0, 0x10)); }
+  };
+  QWidget window;
+  window.resize(200, 100);
+  auto* video = new TVideoWidget(&window);
+  video->setGeometry(0, 0, 200, 100);
+  auto* panel = new TPanel(&window);
+  panel->setAttribute(Qt::WA_OpaquePaintEvent);
+  panel->setGeometry(20, 10, 60, 20);
+  window.show();
+  for (uint8_t blue : {0x40, 0x80, 0xC0}) {
+    eng::TVideoFrame f = SolidFrame(32, 16, blue, 0, 0);
+    f.data = nullptr; // drawn by its routine, straight into the buffer
+    f.draw = [blue](uint8_t* dst, int stride, int w, int h, const eng::TPictureRect*) {
+      for (int y = 0; y < h; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride), w, 0xFF000000u | blue);
+      return true;
+    };
+    const uint64_t before = video->FramesPainted();
+    video->PresentFrame(f);
+    ASSERT_TRUE(PaintedAfter(*video, before));
+  }
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(QColor(shown.pixel(100, 60)), QColor(0, 0, 0xC0)); // the last picture
+  EXPECT_EQ(QColor(shown.pixel(30, 15)), QColor(0x10, 0xE0, 0x10)) << "the panel over it";
+  EXPECT_EQ(QColor(shown.pixel(79, 29)), QColor(0x10, 0xE0, 0x10));
+  EXPECT_EQ(QColor(shown.pixel(80, 30)), QColor(0, 0, 0xC0));
+}
+
 TEST(VideoWidget, LetsMouseAndKeysThrough) {
   QWidget parent;
   parent.resize(100, 100);
@@ -129,7 +217,7 @@ TEST(VideoWidget, PicturesThatConvertThemselvesAreDrawnAtTheWidgetsSize) {
   f.width = 32;
   f.height = 16;
   f.keepAlive = calls;
-  f.draw = [calls](uint8_t* dst, int stride, int w, int h) {
+  f.draw = [calls](uint8_t* dst, int stride, int w, int h, const eng::TPictureRect*) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride)[x] =
@@ -163,7 +251,7 @@ TEST(VideoWidget, PicturesThatConvertThemselvesAreDrawnAtTheWidgetsSize) {
   EXPECT_EQ(QColor(own.pixel(0, 0)), QColor(0x20, 0x40, 0xC0));
   // A routine that fails leaves black, not stale memory.
   eng::TVideoFrame broken = f;
-  broken.draw = [](uint8_t*, int, int, int) { return false; };
+  broken.draw = [](uint8_t*, int, int, int, const eng::TPictureRect*) { return false; };
   w->PresentFrame(broken); // painted by the grab below
   EXPECT_EQ(QColor(window.grab().toImage().pixel(50 + 100, 40 + 50)), QColor(Qt::black));
   EXPECT_TRUE(w->CurrentImage().isNull());
@@ -210,7 +298,7 @@ TEST(VideoWidget, PicturesKeepTheirShapeOnBlack) {
   eng::TVideoFrame solid = SolidFrame(64, 64, 0x20, 0x40, 0xC0);
   eng::TVideoFrame converting = solid;
   converting.data = nullptr;
-  converting.draw = [](uint8_t* dst, int stride, int cw, int ch) {
+  converting.draw = [](uint8_t* dst, int stride, int cw, int ch, const eng::TPictureRect*) {
     for (int y = 0; y < ch; ++y)
       std::fill_n(reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride), cw, 0xFFC04020u);
     return true;

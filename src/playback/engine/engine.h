@@ -102,6 +102,11 @@ public:
 // A picture comes either as BGRx pixels (`data`, `stride`) or in the decoder's own format with a
 // `draw` routine that converts and scales it straight into a BGRx surface: the picture is then
 // written once, into the window's own buffer, instead of converted and copied again.
+// A part of a picture, in its own pixels.
+struct TPictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct TVideoFrame {
   const uint8_t* data = nullptr; // BGRx, 4 bytes per pixel (null when only `draw` is set)
   int width = 0, height = 0, stride = 0;
@@ -111,9 +116,10 @@ struct TVideoFrame {
   // of pictures it dropped before this one because they came too late to be shown.
   uint64_t sequence = 0, lateDrops = 0;
   std::shared_ptr<void> keepAlive;
-  // Writes the picture, scaled to width x height, into BGRx memory (the fourth byte set to 0xFF).
-  // May be called on any thread, once or many times, while the frame is alive.
-  std::function<bool(uint8_t* dst, int dstStride, int dstWidth, int dstHeight)> draw;
+  // Writes the picture, or the part of it given (none: all of it), scaled to width x height into
+  // BGRx memory (the fourth byte set to 0xFF). May be called on any thread, once or many times,
+  // while the frame is alive.
+  std::function<bool(uint8_t* dst, int dstStride, int dstWidth, int dstHeight, const TPictureRect* part)> draw;
 
   bool Empty() const { return width <= 0 || height <= 0 || (!data && !draw); }
 };
