@@ -59,7 +59,8 @@ grep -q '<OnOpen Resize="0"' "$work/home-small/ZV.xml" || { echo "players.sh: ca
 # than the film, and a subtitle file found beside it (in a folder of its own, where the other players
 # do not look for it).
 cp -a "$work/home-default" "$work/home-osd"
-sed -i 's/<Info Show="1" Duration="4"/<Info Show="1" Duration="30"/; s/AutoLoad="0" Pos1=/AutoLoad="1" Pos1=/' "$work/home-osd/ZV.xml"
+sed -i 's/<Info Show="1" Duration="4"/<Info Show="1" Duration="30"/; s/AutoLoad="0" Pos1=/AutoLoad="1" Pos1=/;
+  s/InfoStr="[^"]*"/InfoStr="A message over the picture"/' "$work/home-osd/ZV.xml"
 grep -q 'Duration="30"' "$work/home-osd/ZV.xml" && grep -q 'AutoLoad="1" Pos1=' "$work/home-osd/ZV.xml" ||
   { echo "players.sh: cannot set the OSD preferences" >&2; exit 1; }
 mkdir -p "$work/osd"

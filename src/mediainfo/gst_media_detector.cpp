@@ -1,9 +1,13 @@
 #include "mediainfo/gst_media_detector.h"
 
+#include "mediainfo/stream_info.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <gst/gst.h>
-#include <gst/pbutils/pbutils.h>
+#include <memory>
 #include <mutex>
 
 namespace zv {
@@ -98,6 +102,139 @@ std::string TagText(const GstTagList* tags, const char* tag) {
 
 } // namespace
 
+namespace {
+
+// One stream of the file as the probing pipeline exposed it: its caps, and the tags that reached
+// its sink.
+struct TProbedStream {
+  GstCaps* caps = nullptr;
+  GstElement* sink = nullptr;
+  GstTagList* tags = nullptr;
+  std::shared_ptr<std::atomic<uint32_t>> firstPacketRate = std::make_shared<std::atomic<uint32_t>>(0);
+};
+
+// A sound stream's bit rate as its first packet tells it (tags may come only from a decoder).
+GstPadProbeReturn OnFirstPacket(GstPad*, GstPadProbeInfo* info, gpointer rate) {
+  GstMapInfo map;
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    (*static_cast<std::shared_ptr<std::atomic<uint32_t>>*>(rate))->store(FirstPacketBitRate(map.data, map.size));
+    gst_buffer_unmap(buffer, &map);
+  }
+  return GST_PAD_PROBE_REMOVE;
+}
+
+// The file taken apart as far as its demuxer and parsers go, never through a decoder: what a
+// stream is, its picture size and rate, its sound format and bit rate are known by then, and no
+// picture or sound is decoded to find them out.
+struct TProbe {
+  GstElement* pipeline = nullptr;
+  std::mutex lock; // the streams are added on a streaming thread
+  std::vector<TProbedStream> streams;
+  std::vector<std::string> unknown; // streams nothing could take, by their caps' name
+  GstTagList* global = nullptr;     // the file's own tags
+
+  ~TProbe() {
+    for (TProbedStream& p : streams) {
+      gst_caps_unref(p.caps);
+      if (p.tags)
+        gst_tag_list_unref(p.tags);
+    }
+    if (global)
+      gst_tag_list_unref(global);
+    if (pipeline) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+    }
+  }
+
+  // decodebin's answers to "autoplug-select" (GstAutoplugSelectResult, not in a public header).
+  enum { kTry = 0, kExpose = 1 };
+  static int OnSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+    const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    return klass && std::strstr(klass, "Decoder") ? kExpose : kTry;
+  }
+
+  static void OnPad(GstElement*, GstPad* pad, gpointer self) {
+    auto* probe = static_cast<TProbe*>(self);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+      caps = gst_pad_query_caps(pad, nullptr);
+    const GstStructure* s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool media = s && (g_str_has_prefix(gst_structure_get_name(s), "video/") ||
+                             g_str_has_prefix(gst_structure_get_name(s), "audio/") ||
+                             g_str_has_prefix(gst_structure_get_name(s), "image/"));
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!caps || !sink) {
+      if (caps)
+        gst_caps_unref(caps);
+      if (sink)
+        gst_object_unref(sink);
+      return;
+    }
+    // Sparse streams (texts, subpictures) need not bring a buffer before the file counts as read.
+    g_object_set(sink, "sync", FALSE, "async", media ? TRUE : FALSE, nullptr);
+    gst_bin_add(GST_BIN(probe->pipeline), sink);
+    GstPad* in = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    TProbedStream stream{caps, sink, nullptr};
+    if (g_str_has_prefix(gst_structure_get_name(s), "audio/"))
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &OnFirstPacket,
+                        new std::shared_ptr<std::atomic<uint32_t>>(stream.firstPacketRate),
+                        [](gpointer p) { delete static_cast<std::shared_ptr<std::atomic<uint32_t>>*>(p); });
+    gst_element_sync_state_with_parent(sink);
+    std::lock_guard<std::mutex> guard(probe->lock);
+    probe->streams.push_back(std::move(stream));
+  }
+
+  static void OnUnknown(GstElement*, GstPad*, GstCaps* caps, gpointer self) {
+    auto* probe = static_cast<TProbe*>(self);
+    const GstStructure* s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    std::lock_guard<std::mutex> guard(probe->lock);
+    probe->unknown.push_back(s ? gst_structure_get_name(s) : "");
+  }
+
+  // The tags of a message from a stream's sink: the file's own (global scope) apart from the
+  // stream's.
+  void TakeTags(GstMessage* msg) {
+    GstTagList* tags = nullptr;
+    gst_message_parse_tag(msg, &tags);
+    if (!tags)
+      return;
+    std::lock_guard<std::mutex> guard(lock);
+    GstTagList** into = &global;
+    if (gst_tag_list_get_scope(tags) == GST_TAG_SCOPE_STREAM) {
+      into = nullptr;
+      for (TProbedStream& p : streams)
+        if (GST_MESSAGE_SRC(msg) == GST_OBJECT(p.sink))
+          into = &p.tags;
+    }
+    if (into) {
+      GstTagList* merged = gst_tag_list_merge(*into, tags, GST_TAG_MERGE_APPEND);
+      if (*into)
+        gst_tag_list_unref(*into);
+      *into = merged;
+    }
+    gst_tag_list_unref(tags);
+  }
+};
+
+uint32_t BitRateOf(const GstTagList* tags) {
+  guint rate = 0;
+  if (tags && !gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &rate) &&
+      !gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &rate))
+    gst_tag_list_get_uint(tags, GST_TAG_MAXIMUM_BITRATE, &rate);
+  return rate;
+}
+
+bool IsTextCaps(const char* name) {
+  return g_str_has_prefix(name, "text/") || g_str_has_prefix(name, "subpicture/") ||
+         g_str_has_prefix(name, "application/x-ssa") || g_str_has_prefix(name, "application/x-ass") ||
+         g_str_has_prefix(name, "application/x-subtitle");
+}
+} // namespace
+
 bool TGstMediaDetector::Detect(const std::string& fileName, std::vector<TDetectedStream>& streams) {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -106,98 +243,115 @@ bool TGstMediaDetector::Detect(const std::string& fileName, std::vector<TDetecte
   });
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(fileName, ec).string();
-  GError* err = nullptr;
-  gchar* uri = gst_filename_to_uri(absolute.c_str(), &err);
-  if (!uri) {
-    if (err)
-      g_error_free(err);
+  if (!std::filesystem::is_regular_file(absolute, ec))
+    return false; // a folder, a device or a pipe is no media file, and could hold the reader up
+  TProbe probe;
+  probe.pipeline = gst_pipeline_new(nullptr);
+  GstElement* src = gst_element_factory_make("filesrc", nullptr);
+  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+  if (!probe.pipeline || !src || !decode) {
+    if (src)
+      gst_object_unref(src);
+    if (decode)
+      gst_object_unref(decode);
     return false;
   }
-  GstDiscoverer* discoverer = gst_discoverer_new(static_cast<GstClockTime>(timeout_) * GST_SECOND, &err);
-  if (!discoverer) {
-    if (err)
-      g_error_free(err);
-    g_free(uri);
-    return false;
+  g_object_set(src, "location", absolute.c_str(), nullptr);
+  gst_bin_add_many(GST_BIN(probe.pipeline), src, decode, nullptr);
+  gst_element_link(src, decode);
+  g_signal_connect(decode, "autoplug-select", G_CALLBACK(&TProbe::OnSelect), &probe);
+  g_signal_connect(decode, "pad-added", G_CALLBACK(&TProbe::OnPad), &probe);
+  g_signal_connect(decode, "unknown-type", G_CALLBACK(&TProbe::OnUnknown), &probe);
+  GstBus* bus = gst_element_get_bus(probe.pipeline);
+  bool ok = gst_element_set_state(probe.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+  // Every message is taken in turn (tags among them) until the file is read, fails or runs out
+  // of time.
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_) * G_USEC_PER_SEC;
+  bool done = false;
+  while (ok && !done) {
+    const gint64 left = deadline - g_get_monotonic_time();
+    GstMessage* msg = left > 0 ? gst_bus_timed_pop(bus, static_cast<GstClockTime>(left) * GST_USECOND) : nullptr;
+    if (!msg) {
+      ok = false;
+      break;
+    }
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_TAG: probe.TakeTags(msg); break;
+    case GST_MESSAGE_ERROR: ok = false; break;
+    case GST_MESSAGE_ASYNC_DONE: done = GST_MESSAGE_SRC(msg) == GST_OBJECT(probe.pipeline); break;
+    default: break;
+    }
+    gst_message_unref(msg);
   }
-  GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri, &err);
-  g_free(uri);
-  if (err)
-    g_error_free(err);
-  bool ok = info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
-  if (ok) {
-    double length = static_cast<double>(gst_discoverer_info_get_duration(info)) / GST_SECOND;
-    // The file's own tags: a container's, or for a bare stream the stream's. (The merged tags of
-    // every stream would give a track name such as "Audio" as the file's title.)
-    GstDiscovererStreamInfo* top = gst_discoverer_info_get_stream_info(info);
-    const GstTagList* tags = nullptr;
-    if (top && GST_IS_DISCOVERER_CONTAINER_INFO(top))
-      tags = gst_discoverer_container_info_get_tags(GST_DISCOVERER_CONTAINER_INFO(top));
-    else
-      tags = gst_discoverer_info_get_tags(info);
-    std::string title = TagText(tags, GST_TAG_TITLE), artist = TagText(tags, GST_TAG_ARTIST);
-    std::string album = TagText(tags, GST_TAG_ALBUM);
-    if (top)
-      gst_discoverer_stream_info_unref(top);
-    GList* list = gst_discoverer_info_get_stream_list(info);
-    // Formats that keep their tags in the stream (Opus, Speex and FLAC in Ogg): the first audio
-    // stream's, when the container has none.
-    if (title.empty() && artist.empty())
-      for (GList* l = list; l; l = l->next)
-        if (GST_IS_DISCOVERER_AUDIO_INFO(l->data)) {
-          const GstTagList* own = gst_discoverer_stream_info_get_tags(static_cast<GstDiscovererStreamInfo*>(l->data));
-          title = TagText(own, GST_TAG_TITLE);
-          artist = TagText(own, GST_TAG_ARTIST);
-          album = TagText(own, GST_TAG_ALBUM);
-          break;
-        }
-    for (GList* l = list; l; l = l->next) {
-      auto* si = static_cast<GstDiscovererStreamInfo*>(l->data);
-      TDetectedStream d;
-      d.length = length;
-      GstCaps* caps = gst_discoverer_stream_info_get_caps(si);
-      const GstStructure* s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
-      if (GST_IS_DISCOVERER_VIDEO_INFO(si)) {
-        auto* vi = GST_DISCOVERER_VIDEO_INFO(si);
-        d.kind = TDetectedStream::Kind::Video;
-        d.width = static_cast<int32_t>(gst_discoverer_video_info_get_width(vi));
-        d.height = static_cast<int32_t>(gst_discoverer_video_info_get_height(vi));
-        guint denom = gst_discoverer_video_info_get_framerate_denom(vi);
-        d.frameRate = denom ? static_cast<double>(gst_discoverer_video_info_get_framerate_num(vi)) / denom : 0;
-        d.fourcc = s ? VideoFourCC(s) : 0;
-      } else if (GST_IS_DISCOVERER_AUDIO_INFO(si)) {
-        auto* ai = GST_DISCOVERER_AUDIO_INFO(si);
-        d.kind = TDetectedStream::Kind::Audio;
-        d.channels = gst_discoverer_audio_info_get_channels(ai);
-        d.sampleRate = gst_discoverer_audio_info_get_sample_rate(ai);
-        guint bitrate = gst_discoverer_audio_info_get_bitrate(ai);
-        if (!bitrate)
-          bitrate = gst_discoverer_audio_info_get_max_bitrate(ai);
-        d.bitRate = bitrate / 1000;
-        d.formatTag = s ? FormatTag(s) : 0;
-      } else if (GST_IS_DISCOVERER_CONTAINER_INFO(si)) {
-        if (caps)
-          gst_caps_unref(caps);
-        continue;
-      } else {
-        d.kind = TDetectedStream::Kind::Other;
-        d.type = gst_discoverer_stream_info_get_stream_type_nick(si);
+  // Tags that came with the last buffers.
+  while (GstMessage* msg = ok ? gst_bus_pop_filtered(bus, GST_MESSAGE_TAG) : nullptr) {
+    probe.TakeTags(msg);
+    gst_message_unref(msg);
+  }
+  gst_object_unref(bus);
+  gint64 duration = 0;
+  if (ok && !gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &duration))
+    duration = 0;
+  gst_element_set_state(probe.pipeline, GST_STATE_NULL); // no streaming thread touches the probe now
+  ok = ok && (!probe.streams.empty() || !probe.unknown.empty());
+  if (!ok)
+    return false;
+  const double length = static_cast<double>(std::max<gint64>(duration, 0)) / GST_SECOND;
+  // The file's own tags: a container's, or for a bare stream the stream's. (Every stream's
+  // merged would give a track name such as "Audio" as the file's title.)
+  std::string title = TagText(probe.global, GST_TAG_TITLE), artist = TagText(probe.global, GST_TAG_ARTIST);
+  std::string album = TagText(probe.global, GST_TAG_ALBUM);
+  // Formats that keep their tags in the stream (Opus, Speex and FLAC in Ogg): the first audio
+  // stream's, when the container has none.
+  if (title.empty() && artist.empty())
+    for (const TProbedStream& p : probe.streams)
+      if (g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(p.caps, 0)), "audio/")) {
+        title = TagText(p.tags, GST_TAG_TITLE);
+        artist = TagText(p.tags, GST_TAG_ARTIST);
+        album = TagText(p.tags, GST_TAG_ALBUM);
+        break;
       }
-      if (caps)
-        gst_caps_unref(caps);
-      streams.push_back(d);
+  for (const TProbedStream& p : probe.streams) {
+    const GstStructure* s = gst_caps_get_structure(p.caps, 0);
+    const char* name = gst_structure_get_name(s);
+    TDetectedStream d;
+    d.length = length;
+    if (g_str_has_prefix(name, "video/") || g_str_has_prefix(name, "image/")) {
+      d.kind = TDetectedStream::Kind::Video;
+      gst_structure_get_int(s, "width", &d.width);
+      gst_structure_get_int(s, "height", &d.height);
+      int n = 0, den = 0;
+      if (gst_structure_get_fraction(s, "framerate", &n, &den) && den > 0)
+        d.frameRate = static_cast<double>(n) / den;
+      d.fourcc = VideoFourCC(s);
+    } else if (g_str_has_prefix(name, "audio/")) {
+      d.kind = TDetectedStream::Kind::Audio;
+      int channels = 0, rate = 0;
+      gst_structure_get_int(s, "channels", &channels);
+      gst_structure_get_int(s, "rate", &rate);
+      d.channels = static_cast<uint32_t>(std::max(channels, 0));
+      d.sampleRate = static_cast<uint32_t>(std::max(rate, 0));
+      d.bitRate = BitRateOf(p.tags) / 1000;
+      if (d.bitRate == 0)
+        d.bitRate = p.firstPacketRate->load();
+      d.formatTag = FormatTag(s);
+    } else {
+      d.type = IsTextCaps(name) ? "subtitles" : "unknown";
     }
-    gst_discoverer_stream_info_list_free(list);
-    if (!streams.empty()) {
-      streams.front().title = title;
-      streams.front().artist = artist;
-      streams.front().album = album;
-    }
+    streams.push_back(d);
   }
-  if (info)
-    gst_discoverer_info_unref(info);
-  g_object_unref(discoverer);
-  return ok;
+  for (size_t i = 0; i < probe.unknown.size(); ++i) {
+    TDetectedStream d;
+    d.length = length;
+    d.type = "unknown";
+    streams.push_back(d);
+  }
+  if (!streams.empty()) {
+    streams.front().title = title;
+    streams.front().artist = artist;
+    streams.front().album = album;
+  }
+  return true;
 }
 
 } // namespace zv

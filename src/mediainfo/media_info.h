@@ -50,7 +50,7 @@ struct TFileInfo {
   std::vector<std::string> Comments;
 };
 
-// What the platform's media detector found in a file (GStreamer's discoverer in the program,
+// What the platform's media detector found in a file (GStreamer's demuxers and parsers in the program,
 // a fake in tests).
 struct TDetectedStream {
   enum class Kind { Video, Audio, Other } kind = Kind::Other;

@@ -231,6 +231,14 @@ vtID3v2Tag::vtID3v2Tag(const std::string& fileName) {
 // ---------------------------------------------------------------------------------------------
 // MPEG audio
 
+uint16_t MpegFrameBitRate(const uint8_t* header) {
+  if (!vtMPEGAudioTag::IsFrameHeader(header))
+    return 0;
+  TMPEGFrameData f;
+  Decode(header, f);
+  return BitRateOf(f);
+}
+
 bool vtMPEGAudioTag::IsFrameHeader(const uint8_t* b) {
   return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && ((b[1] >> 3) & 3) != 1 && ((b[1] >> 1) & 3) != 0 &&
          (b[2] >> 4) != 15 && (b[2] >> 4) != 0 && ((b[2] >> 2) & 3) != 3 && (b[3] & 3) != 2;

@@ -60,6 +60,10 @@ struct TMPEGFrameData {
   bool Copyright = false, Original = false;
 };
 
+// The bit rate in kbit/s of the MPEG audio frame whose four header bytes these are; 0 when they
+// make no header.
+uint16_t MpegFrameBitRate(const uint8_t* header);
+
 // The first MPEG audio frame of a file, its Xing or VBRI header, and what follows from them:
 // bit rate, frame count and duration. Reads at most two windows of the file.
 class vtMPEGAudioTag {

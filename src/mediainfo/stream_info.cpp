@@ -3,6 +3,7 @@
 
 #include "core/text_codec.h"
 #include "core/text_util.h"
+#include "mediainfo/mpeg_audio.h"
 #include "mediainfo/vt_file.h"
 
 #include <algorithm>
@@ -206,6 +207,23 @@ std::string vtAACTag::ProfileName() const {
 // ---------------------------------------------------------------------------------------------
 // AC3
 
+uint32_t vtAC3::FrameBitRate(const uint8_t* header) {
+  static const uint32_t kBitRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                         192, 224, 256, 320, 384, 448, 512, 576, 640};
+  const uint32_t index = (header[4] >> 1) & 0x1F;
+  return index < 19 ? kBitRates[index] : 0;
+}
+
+uint32_t FirstPacketBitRate(const uint8_t* data, size_t size) {
+  if (size >= 4 && data[0] == 0xFF)
+    return MpegFrameBitRate(data);
+  if (size >= 5 && vtAC3::IsSync(data, size))
+    return vtAC3::FrameBitRate(data);
+  if (size >= 24 && data[0] == 1 && std::memcmp(data + 1, "vorbis", 6) == 0)
+    return static_cast<uint32_t>(std::lround(LE32(data + 20) / 1000.0));
+  return 0;
+}
+
 vtAC3::vtAC3(const std::string& fileName) {
   vtFile f(fileName);
   if (!f.Opened())
@@ -215,11 +233,8 @@ vtAC3::vtAC3(const std::string& fileName) {
   if (f.ReadAt(0, b, 7) < 7 || !IsSync(b, 7))
     return;
   static const uint32_t kRates[4] = {48000, 44100, 32000, 0};
-  static const uint32_t kBitRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                         192, 224, 256, 320, 384, 448, 512, 576, 640};
   SampleRate = kRates[b[4] >> 6];
-  uint32_t index = (b[4] >> 1) & 0x1F;
-  BitRate = index < 19 ? kBitRates[index] : 0;
+  BitRate = FrameBitRate(b);
   static const uint8_t kLayouts[8] = {2, 1, 2, 3, 3, 4, 4, 5};
   ChannelLayout = kLayouts[b[6] >> 5];
   Valid = true;

@@ -40,6 +40,10 @@ public:
   vtAPETag APE;
 };
 
+// The bit rate in kbit/s that the first packet of a sound stream tells: an MPEG audio or AC-3
+// frame's header, or a Vorbis identification header's nominal rate; 0 when it tells none.
+uint32_t FirstPacketBitRate(const uint8_t* data, size_t size);
+
 // The first AC-3 frame header.
 class vtAC3 {
 public:
@@ -48,6 +52,8 @@ public:
   static bool IsSync(const uint8_t* header, size_t available) {
     return available >= 2 && header[0] == 0x0B && header[1] == 0x77;
   }
+  // The bit rate of a frame from its first five bytes, in kbit/s (0 for a rate code out of range).
+  static uint32_t FrameBitRate(const uint8_t* header);
   int64_t FileSize = 0;
   bool Valid = false;
   uint8_t ChannelLayout = 0;

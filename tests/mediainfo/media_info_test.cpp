@@ -2,6 +2,7 @@
 #include "mediainfo/codec_names.h"
 #include "mediainfo/gst_media_detector.h"
 #include "mediainfo/media_info.h"
+#include "mediainfo/stream_info.h"
 #include "skin/language_manager.h"
 #include "test_util.h"
 
@@ -341,10 +342,40 @@ TEST_F(MediaInfoTest, GStreamerDescribesWhatTheReadersDoNotKnow) {
   EXPECT_EQ(i.Audio[0].SampleRate, 44100u);
   EXPECT_EQ(i.Audio[0].Channels, 2u);
   EXPECT_NEAR(static_cast<double>(i.Duration), 30'000'000.0, 1'000'000.0);
+  EXPECT_EQ(i.Audio[0].BitRate, 112u); // the Vorbis header's nominal rate: nothing is decoded for it
+  // A disc's title: one picture and one AC-3 track (the private stream the track travels in is
+  // not a second one), its rate from the first frame.
+  TFileInfo vob = Describe(zvtest::Media("dvd/VIDEO_TS/VTS_01_1.VOB"), WithDetector(&detector));
+  ASSERT_EQ(vob.Video.size(), 1u);
+  EXPECT_EQ(vob.Video[0].Width, 720);
+  ASSERT_EQ(vob.Audio.size(), 1u);
+  EXPECT_EQ(vob.Audio[0].FormatTag, 0x2000);
+  EXPECT_EQ(vob.Audio[0].BitRate, 128u);
   TFileInfo missing = Describe("/nonexistent/zelvar.mkv", WithDetector(&detector));
   EXPECT_EQ(missing.Size, 0);
   EXPECT_EQ(missing.FileFormat, "Unknown");
   EXPECT_EQ(missing.Comments, (std::vector<std::string>{"Comment: Not identified"}));
+}
+
+TEST(FirstPacketBitRate, TheRateOfAFrameOrHeaderOfEachKind) {
+  const uint8_t mp3[] = {0xFF, 0xFB, 0x90, 0x64};          // MPEG-1 layer III, 128 kbit/s
+  const uint8_t mp2[] = {0xFF, 0xFD, 0xA4, 0x00};          // MPEG-1 layer II, 192 kbit/s
+  const uint8_t ac3[] = {0x0B, 0x77, 0x00, 0x00, 0x10, 0}; // rate code 8: 128 kbit/s
+  uint8_t vorbis[30] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+  vorbis[20] = 0x00;
+  vorbis[21] = 0xB5;
+  vorbis[22] = 0x01; // 112 000 bit/s
+  const uint8_t noise[] = {0xFF, 0x00, 0x12, 0x34, 0x56, 0x78};
+  struct Case {
+    const uint8_t* data;
+    size_t size;
+    uint32_t kbps;
+  } cases[] = {{mp3, sizeof mp3, 128},   {mp2, sizeof mp2, 192},
+               {ac3, sizeof ac3, 128},   {vorbis, sizeof vorbis, 112},
+               {noise, sizeof noise, 0}, {ac3, 4, 0},
+               {vorbis, 20, 0},          {mp3, 3, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstPacketBitRate(c.data, c.size), c.kbps) << c.size;
 }
 
 // The files of the fixture against what mediainfo reports for them (tests/data/mediainfo).

@@ -39,7 +39,8 @@ const TKnownClass kKnown[] = {
     {&classes::XviDDecoder, "XviD Decoder", "avdec_mpeg4"},
     {&classes::AdvancedAVISource, "Advanced AVI File Source", "zvavisrc"},
     {&classes::MultiAVISource, "Multi AVI File Source", "zvmultiavisrc"},
-    // With its branch's queue and the conversion to its format in front of it.
+    // With the conversion to its format in front of it; the branch's queue is the renderer's, behind
+    // it, so that a picture changes threads once on its way from the decoder to the screen.
     {&classes::VideoProcessor, "Video Processor", "processor"},
     // One stage of the parametric equalizer, taking whatever sound the decoder gives.
     {&classes::DMOWrapper, "ParamEq", "eq"},
@@ -163,7 +164,7 @@ std::shared_ptr<IFilter> TGstEngine::CreateFilter(const TGuid& classId) {
     GstElement* e = nullptr;
     if (make == "video" || make == "audio" || make == "processor" || make == "eq") {
       std::string desc = make == "video"       ? "queue name=zvhold ! videoconvert ! " + VideoSinkDescription()
-                         : make == "processor" ? "queue ! videoconvert chroma-mode=none dither=none ! zvvideoproc"
+                         : make == "processor" ? "videoconvert chroma-mode=none dither=none ! zvvideoproc"
                                                : "audioconvert ! zvparameq name=zveq";
       GError* err = nullptr;
       e = make == "audio" ? MakeAudioRendererBin(nullptr, &err)
