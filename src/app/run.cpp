@@ -6,6 +6,7 @@
 #include "core/session_log.h"
 #include "platform/display.h"
 #include "platform/unix_signals.h"
+#include "playback/engine/gst_engine.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,6 +21,7 @@ int RunApplication(int argc, char** argv) {
     return rc;
 
   ChooseQtPlatform();
+  eng::TEngineWarmUp engine; // GStreamer starts beside the window
   TApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
 

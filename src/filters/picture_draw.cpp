@@ -71,11 +71,6 @@ struct TYuvRows {
   }
 };
 
-void ApplyTable(uint8_t* row, int n, const uint8_t* table) {
-  for (int i = 0; i < n; ++i)
-    row[i] = table[row[i]];
-}
-
 // Rows y0 … y1 − 1 of a plane at its shown size into the band, through the level table if any.
 void FillBand(TPlaneScaler& scaler, TRowSource& rows, int y0, int y1, uint8_t* band, int width, const uint8_t* table) {
   if (scaler.Identity()) {
@@ -85,7 +80,7 @@ void FillBand(TPlaneScaler& scaler, TRowSource& rows, int y0, int y1, uint8_t* b
     scaler.Rows(y0, y1, band, width);
   }
   if (table)
-    ApplyTable(band, (y1 - y0) * width, table);
+    MapBytes(band, static_cast<size_t>(y1 - y0) * static_cast<size_t>(width), table);
 }
 
 // The fourth byte of every pixel 0xFF, as the window's buffer wants it.

@@ -8,6 +8,7 @@
 #define ZV_SCALE_X86 1
 #define ZV_SSSE3 __attribute__((target("ssse3")))
 #define ZV_AVX2 __attribute__((target("avx2")))
+#define ZV_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #endif
 
 namespace zv {
@@ -22,6 +23,26 @@ bool HasSsse3() {
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+bool HasVbmi() {
+  static const bool has =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+// Sixty-four bytes at a time: the two halves of the table by the low seven bits, picked by the
+// eighth.
+ZV_VBMI size_t MapBytesVbmi(uint8_t* data, size_t n, const uint8_t* table) {
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i x = _mm512_loadu_si512(data + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, x, t1), high = _mm512_permutex2var_epi8(t2, x, t3);
+    _mm512_storeu_si512(data + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+  }
+  return i;
 }
 
 ZV_AVX2 __m256i Round64ths(__m256i lo, __m256i hi) {
@@ -125,6 +146,20 @@ void TRowScaler::Scale(const uint8_t* src, uint8_t* dst) const {
   }
 #endif
   ScalePortable(src, dst);
+}
+
+void MapBytesPortable(uint8_t* data, size_t n, const uint8_t* table) {
+  for (size_t i = 0; i < n; ++i)
+    data[i] = table[data[i]];
+}
+
+void MapBytes(uint8_t* data, size_t n, const uint8_t* table) {
+  size_t done = 0;
+#ifdef ZV_SCALE_X86
+  if (HasVbmi())
+    done = MapBytesVbmi(data, n, table);
+#endif
+  MapBytesPortable(data + done, n - done, table);
 }
 
 void BlendRowsPortable(const uint8_t* a, const uint8_t* b, int weight, uint8_t* dst, int width) {

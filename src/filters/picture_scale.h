@@ -56,6 +56,11 @@ void BlendRowsPortable(const uint8_t* a, const uint8_t* b, int weight, uint8_t* 
 void HalveRows(const uint8_t* a, const uint8_t* b, int width, uint8_t* dst);
 void HalveRowsPortable(const uint8_t* a, const uint8_t* b, int width, uint8_t* dst);
 
+// Every byte through a 256-entry table, in place (the level tables of brightness, contrast and
+// saturation).
+void MapBytes(uint8_t* data, size_t n, const uint8_t* table);
+void MapBytesPortable(uint8_t* data, size_t n, const uint8_t* table);
+
 // The rows of one plane, asked for in rising order (a row may be asked for again).
 class TRowSource {
 public:

@@ -1,6 +1,7 @@
 #include "filters/video_process.h"
 
 #include "core/text_util.h"
+#include "filters/picture_scale.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -123,11 +124,8 @@ constexpr TConvolve kConvolvePlane[8] = {Convolve<1, 1>, Convolve<2, 1>, Convolv
 
 // A table on every byte of a plane's rows, in place.
 void MapPlane(uint8_t* plane, size_t stride, int width, int height, const std::array<uint8_t, 256>& table) {
-  for (int r = 0; r < height; ++r) {
-    uint8_t* p = plane + r * stride;
-    for (int c = 0; c < width; ++c)
-      p[c] = table[p[c]];
-  }
+  for (int r = 0; r < height; ++r)
+    MapBytes(plane + r * stride, static_cast<size_t>(width), table.data());
 }
 
 void FlipPlane(uint8_t* plane, size_t stride, int width, int height, std::vector<uint8_t>& tmp) {

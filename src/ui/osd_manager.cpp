@@ -126,9 +126,11 @@ void TOSDManager::Rebuild(int which, int width, int height) {
   const TOsdFace face = view_->OsdFace(which);
   const std::string text = OutsideText(OsdText(texts_[which], face.charset)).toStdString();
   const QImage bitmap = painter_.RenderText(text, face.font, face.colour, width, face.alignment);
+  if (!creator_)
+    creator_.emplace();
   items_[which].image =
-      creator_.CreateImage(reinterpret_cast<const uint32_t*>(bitmap.constBits()), bitmap.width(), bitmap.height(),
-                           static_cast<size_t>(bitmap.bytesPerLine()) / 4, TOSDPainter::kKey);
+      creator_->CreateImage(reinterpret_cast<const uint32_t*>(bitmap.constBits()), bitmap.width(), bitmap.height(),
+                            static_cast<size_t>(bitmap.bytesPerLine()) / 4, TOSDPainter::kKey);
   if (which > 0 && subtitles_) {
     const TSubStreamModel& stream = which == 1 ? subtitles_->Stream0() : subtitles_->Stream1();
     const TOsdAnchor a = SubtitleAnchor(std::clamp(stream.VPos(), 0, 100), height);

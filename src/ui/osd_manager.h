@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zv {
@@ -85,7 +86,7 @@ private:
   void Publish(const std::shared_ptr<TYVOSD>& overlay);
   TOsdVideoOut videoOut_;
   TOSDPainter painter_;
-  TYVImageCreator creator_;
+  std::optional<TYVImageCreator> creator_; // its tables made when a text first goes into the picture
   TVideoItem items_[3];
   std::weak_ptr<TYVOSD> published_;
   bool videoMode_ = false;

@@ -131,6 +131,11 @@ TEST(PictureScale, VectorRowsGiveTheBytesOfThePortableOnes) {
     HalveRows(a.data(), b.data(), width, fast.data());
     HalveRowsPortable(a.data(), b.data(), width, slow.data());
     EXPECT_EQ(fast, slow);
+    // Every table entry reached, both halves of the table told apart.
+    std::vector<uint8_t> mappedFast(a.begin(), a.begin() + width), mappedSlow = mappedFast;
+    MapBytes(mappedFast.data(), mappedFast.size(), b.data());
+    MapBytesPortable(mappedSlow.data(), mappedSlow.size(), b.data());
+    EXPECT_EQ(mappedFast, mappedSlow);
   }
 }
 

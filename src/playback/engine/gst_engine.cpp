@@ -143,7 +143,8 @@ GstElement* MakeAudioRendererBin(GstElement* sink, GError** error) {
   return bin;
 }
 
-TGstEngine::TGstEngine() {
+namespace {
+void StartGStreamer() {
   static std::once_flag once;
   std::call_once(once, [] {
     gst_init(nullptr, nullptr);
@@ -153,6 +154,13 @@ TGstEngine::TGstEngine() {
     zv::RegisterParamEq();
   });
 }
+} // namespace
+
+TEngineWarmUp::TEngineWarmUp() : thread_(StartGStreamer) {}
+
+TEngineWarmUp::~TEngineWarmUp() { thread_.join(); }
+
+TGstEngine::TGstEngine() { StartGStreamer(); }
 
 std::unique_ptr<IGraph> TGstEngine::CreateGraph() { return std::make_unique<TGstGraph>(); }
 

@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace eng {
 
@@ -33,6 +34,19 @@ private:
   std::mutex watchLock_;
   GstDeviceMonitor* watcher_ = nullptr;
   std::function<void(const std::string&)>* onRemoved_ = nullptr;
+};
+
+// Starts GStreamer (its registry read, the program's own elements registered) on a thread of its
+// own while the window is being made; the first engine waits for it. Joined when it goes.
+class TEngineWarmUp {
+public:
+  TEngineWarmUp();
+  ~TEngineWarmUp();
+  TEngineWarmUp(const TEngineWarmUp&) = delete;
+  TEngineWarmUp& operator=(const TEngineWarmUp&) = delete;
+
+private:
+  std::thread thread_;
 };
 
 // Known filter classes.
