@@ -377,8 +377,8 @@ TEST_F(Engine, TheVideoProcessorInTheGraphTakesThePicturesAndBlendsTheOverlay) {
   settings->saturation = 0;
   const auto next = [&] { // past the pictures on their way to the sink
     const int seen = out.frames.load();
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (out.frames.load() < seen + 6 && std::chrono::steady_clock::now() < until)
+    const auto by = std::chrono::steady_clock::now() + 10s;
+    while (out.frames.load() < seen + 6 && std::chrono::steady_clock::now() < by)
       std::this_thread::sleep_for(20ms);
     return out.Draw(320, 240);
   };
