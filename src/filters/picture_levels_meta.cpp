@@ -1,5 +1,7 @@
 #include "filters/picture_levels_meta.h"
 
+#include "core/tsan_annotations.h"
+
 #include <gst/video/video.h>
 #include <type_traits>
 
@@ -45,13 +47,18 @@ void AttachPictureLevels(GstBuffer* buffer, const TPictureLevels& levels) {
   auto* meta = reinterpret_cast<ZvLevelsMeta*>(gst_buffer_get_meta(buffer, LevelsApi()));
   if (!meta)
     meta = reinterpret_cast<ZvLevelsMeta*>(gst_buffer_add_meta(buffer, LevelsInfo(), nullptr));
-  if (meta)
+  if (meta) {
     meta->levels = levels;
+    ZV_TSAN_RELEASE(meta); // read where the picture is drawn, after a queue GLib synchronises
+  }
 }
 
 const TPictureLevels* PictureLevelsOf(GstBuffer* buffer) {
   auto* meta = reinterpret_cast<ZvLevelsMeta*>(gst_buffer_get_meta(buffer, LevelsApi()));
-  return meta ? &meta->levels : nullptr;
+  if (!meta)
+    return nullptr;
+  ZV_TSAN_ACQUIRE(meta);
+  return &meta->levels;
 }
 
 } // namespace zv

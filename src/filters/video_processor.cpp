@@ -1,5 +1,6 @@
 #include "filters/video_processor.h"
 
+#include "core/tsan_annotations.h"
 #include "filters/picture_levels_meta.h"
 
 #include <algorithm>
@@ -98,12 +99,15 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
   const auto plane = [frame](int i) { return static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, i)); };
   const auto stride = [frame](int i) { return static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(frame, i)); };
   const int w = GST_VIDEO_FRAME_WIDTH(frame), h = GST_VIDEO_FRAME_HEIGHT(frame);
-  // Planar pictures as the decoder gives them, without a conversion to YUY2 and back.
+  // A pooled picture comes back once the window has let go of it, through GStreamer's reference
+  // count; the window's hand-over is marked on its first plane.
+  ZV_TSAN_ACQUIRE(plane(0));
   if (GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_I420)
     s.process.ProcessPlanar(plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), w, h, s.values,
                             s.settings->osd.get());
   else
     s.process.Process(plane(0), stride(0), plane(0), stride(0), w, h, s.values, s.settings->osd.get());
+  ZV_TSAN_RELEASE(plane(0)); // read where it is shown, after the renderer's queue
   return GST_FLOW_OK;
 }
 

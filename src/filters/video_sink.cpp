@@ -104,7 +104,12 @@ struct TMappedFrame {
   GstVideoFrame frame{};
   TPictureSource picture;
   std::optional<TPictureLevels> levels;
-  ~TMappedFrame() { gst_video_frame_unmap(&frame); }
+  ~TMappedFrame() {
+    if (!frame.buffer)
+      return;
+    ZV_TSAN_RELEASE(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)); // the pool may hand the picture out again
+    gst_video_frame_unmap(&frame);
+  }
 };
 
 GstFlowReturn ShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
@@ -115,6 +120,7 @@ GstFlowReturn ShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   auto mapped = std::make_shared<TMappedFrame>();
   if (!gst_video_frame_map(&mapped->frame, &s.info, buffer, GST_MAP_READ))
     return GST_FLOW_OK; // a picture that cannot be read is skipped, playback goes on
+  ZV_TSAN_ACQUIRE(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)); // written by the processor
   if (!PictureOf(mapped->frame, mapped->picture))
     return GST_FLOW_OK;
   if (const TPictureLevels* levels = PictureLevelsOf(buffer))

@@ -1,5 +1,6 @@
 #include "mediainfo/gst_media_detector.h"
 
+#include "core/tsan_annotations.h"
 #include "mediainfo/stream_info.h"
 
 #include <algorithm>
@@ -115,6 +116,7 @@ struct TProbedStream {
 
 // A sound stream's bit rate as its first packet tells it (tags may come only from a decoder).
 GstPadProbeReturn OnFirstPacket(GstPad*, GstPadProbeInfo* info, gpointer rate) {
+  ZV_TSAN_ACQUIRE(rate); // made on the thread that added the pad
   GstMapInfo map;
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
   if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -156,6 +158,7 @@ struct TProbe {
   }
 
   static void OnPad(GstElement*, GstPad* pad, gpointer self) {
+    ZV_TSAN_ACQUIRE(self); // made on the calling thread, which started the streaming threads
     auto* probe = static_cast<TProbe*>(self);
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
@@ -179,20 +182,25 @@ struct TProbe {
     gst_pad_link(pad, in);
     gst_object_unref(in);
     TProbedStream stream{caps, sink, nullptr};
-    if (g_str_has_prefix(gst_structure_get_name(s), "audio/"))
-      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &OnFirstPacket,
-                        new std::shared_ptr<std::atomic<uint32_t>>(stream.firstPacketRate),
+    if (g_str_has_prefix(gst_structure_get_name(s), "audio/")) {
+      auto* rate = new std::shared_ptr<std::atomic<uint32_t>>(stream.firstPacketRate);
+      ZV_TSAN_RELEASE(rate);
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &OnFirstPacket, rate,
                         [](gpointer p) { delete static_cast<std::shared_ptr<std::atomic<uint32_t>>*>(p); });
+    }
     gst_element_sync_state_with_parent(sink);
     std::lock_guard<std::mutex> guard(probe->lock);
     probe->streams.push_back(std::move(stream));
+    ZV_TSAN_RELEASE(self);
   }
 
   static void OnUnknown(GstElement*, GstPad*, GstCaps* caps, gpointer self) {
+    ZV_TSAN_ACQUIRE(self);
     auto* probe = static_cast<TProbe*>(self);
     const GstStructure* s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
     std::lock_guard<std::mutex> guard(probe->lock);
     probe->unknown.push_back(s ? gst_structure_get_name(s) : "");
+    ZV_TSAN_RELEASE(self);
   }
 
   // The tags of a message from a stream's sink: the file's own (global scope) apart from the
@@ -263,6 +271,7 @@ bool TGstMediaDetector::Detect(const std::string& fileName, std::vector<TDetecte
   g_signal_connect(decode, "pad-added", G_CALLBACK(&TProbe::OnPad), &probe);
   g_signal_connect(decode, "unknown-type", G_CALLBACK(&TProbe::OnUnknown), &probe);
   GstBus* bus = gst_element_get_bus(probe.pipeline);
+  ZV_TSAN_RELEASE(&probe);
   bool ok = gst_element_set_state(probe.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
   // Every message is taken in turn (tags among them) until the file is read, fails or runs out
   // of time.
@@ -293,6 +302,7 @@ bool TGstMediaDetector::Detect(const std::string& fileName, std::vector<TDetecte
   if (ok && !gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &duration))
     duration = 0;
   gst_element_set_state(probe.pipeline, GST_STATE_NULL); // no streaming thread touches the probe now
+  ZV_TSAN_ACQUIRE(&probe);
   ok = ok && (!probe.streams.empty() || !probe.unknown.empty());
   if (!ok)
     return false;
