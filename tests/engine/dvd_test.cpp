@@ -114,6 +114,24 @@ TEST_F(Dvd, TheMenuShowsItsButtonsPlayTitlesAndTheTitleMenuComesBack) {
   // The right button, where the menu's picture has it, once the menu shows (the graph runs).
   TFilterState state{};
   EXPECT_EQ(g->GetState(10000, state), S_OK);
+  // The disc's picture decoder keeps its own threads, which its menus and stills rely on.
+  int decoders = 0;
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* f = gst_element_get_factory(e);
+    if (f && g_str_equal(GST_OBJECT_NAME(f), "avdec_mpeg2video")) {
+      int threads = -1;
+      g_object_get(e, "max-threads", &threads, nullptr);
+      EXPECT_EQ(threads, 0);
+      ++decoders;
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  EXPECT_EQ(decoders, 1);
   EXPECT_EQ(dvd->SelectAtPosition(520, 250), S_OK);
   EXPECT_EQ(dvd->ActivateAtPosition(520, 250), S_OK);
   ASSERT_TRUE(WaitFor([](const TEvent& e) { return e.code == EC_DVD_TITLE_CHANGE && e.param1 == 2; }));

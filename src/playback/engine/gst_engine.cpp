@@ -106,10 +106,30 @@ GstPadProbeReturn OnDecoderCaps(GstPad* pad, GstPadProbeInfo* info, gpointer) {
 }
 } // namespace
 
+namespace {
+// Whether the element works inside a disc's bin, which starts and stops its decoders with the disc's
+// menus and stills: there, a decoder that takes its pictures on the streaming thread (one thread)
+// left the disc's sound waiting behind a menu's pictures now and then, and the menu never started.
+bool InsideDisc(GstElement* element) {
+  GstObject* parent = gst_object_get_parent(GST_OBJECT(element));
+  bool disc = false;
+  while (parent && !disc) {
+    GstElementFactory* f = GST_IS_ELEMENT(parent) ? gst_element_get_factory(GST_ELEMENT(parent)) : nullptr;
+    disc = f && g_str_equal(GST_OBJECT_NAME(f), "rsndvdbin");
+    GstObject* up = gst_object_get_parent(parent);
+    gst_object_unref(parent);
+    parent = up;
+  }
+  if (parent)
+    gst_object_unref(parent);
+  return disc;
+}
+} // namespace
+
 void TuneDecoder(GstElement* element) {
   GstElementFactory* f = element ? gst_element_get_factory(element) : nullptr;
   if (!f || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") ||
-      DecoderThreads(GST_OBJECT_NAME(f), 1, 0, 0, 0) == 0)
+      DecoderThreads(GST_OBJECT_NAME(f), 1, 0, 0, 0) == 0 || InsideDisc(element))
     return;
   if (GstPad* sink = gst_element_get_static_pad(element, "sink")) {
     gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnDecoderCaps, nullptr, nullptr);
