@@ -607,9 +607,12 @@ TEST_F(MainWindow, WithVideoTheMessageIsBlendedIntoThePictureAndLeavesItAfter) {
   EXPECT_TRUE(dsh->VideoProcessorSettings()->active);
   EXPECT_EQ(dsh->VideoProcessorSettings()->osd->Items().size(), 1u);
   EXPECT_FALSE(window->OsdPanel(0)->isVisible()) << "no panel over the picture";
+  // The pictures already on their way to the window come first: on a slow machine a few more.
   const uint64_t painted = window->Panel()->Video()->FramesPainted();
   ASSERT_TRUE(PumpUntil([&] { return window->Panel()->Video()->FramesPainted() > painted + 3; }));
-  EXPECT_GT(lettersOnTop(), before + 40);
+  int letters = 0;
+  PumpUntil([&] { return (letters = lettersOnTop()) > before + 40; });
+  EXPECT_GT(letters, before + 40);
   // Back to the panels: the picture is clean again and the panel shows the text.
   prefs.SetBool("OSD.WithVideo", false);
   osd.Tick();
