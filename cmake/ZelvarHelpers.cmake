@@ -36,9 +36,22 @@ function(zv_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   zv_target_defaults(${name})
+  # The tests' own code is glue around the libraries, which keep the build's optimisation: compiled
+  # lightly it takes half the time to build, with line tables left for back traces.
+  target_compile_options(${name} PRIVATE -Og -g1)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # Each label's binaries can be built alone (zv_tests_<label>), for the sanitizer runs that need
+  # only some of them.
+  foreach(label ${ARG_LABELS})
+    if(NOT TARGET zv_tests_${label})
+      add_custom_target(zv_tests_${label})
+      # The test media's fixture runs before any of them.
+      add_dependencies(zv_tests_${label} zv_avi_patch)
+    endif()
+    add_dependencies(zv_tests_${label} ${name})
+  endforeach()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
