@@ -41,6 +41,9 @@ $FFX -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -vf setsar=64/45 -c:v m
 $FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 \
    -f lavfi -i sine=frequency=1000:duration=4 -map 0 -map 1 -map 2 -ac 2 -c:v mpeg4 -q:v 5 -c:a libvorbis -q:a 3 \
    $BX "$out/two_audio.mkv"
+# H.264 with B-frames (pictures leave the decoder in another order than they enter it) and AAC.
+$FFX -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 -ac 2 \
+   -c:v libx264 -pix_fmt yuv420p -preset veryfast -bf 2 -threads 1 -c:a aac -b:a 96k $BX "$out/h264_aac.mkv"
 
 "$patch" "$out/mpeg4_mp3.avi" "$out/unknown_fourcc.avi" video ABCD
 "$patch" "$out/mjpg_pcm.avi" "$out/unknown_wavetag.avi" audio 1234

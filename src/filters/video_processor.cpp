@@ -25,7 +25,9 @@ struct TProcState {
   TVideoProcess process;
 };
 
-GstFlowReturn (*g_mapAndTransform)(GstBaseTransform*, GstBuffer*) = nullptr; // the video filter's own
+// The video filter's own.
+GstFlowReturn (*g_mapAndTransform)(GstBaseTransform*, GstBuffer*) = nullptr;
+GstFlowReturn (*g_prepareOutput)(GstBaseTransform*, GstBuffer*, GstBuffer**) = nullptr;
 
 struct ZvVideoProc {
   GstVideoFilter parent;
@@ -80,6 +82,19 @@ void BeforeTransform(GstBaseTransform* trans, GstBuffer*) {
                                                                                  : TWork::None;
   gst_base_transform_set_passthrough(trans, s.work == TWork::None);
   s.settings->active.store(true, std::memory_order_relaxed);
+}
+
+// Pixels are drawn into the picture itself: one whose memory its decoder still reads (read-only, as
+// the program's own decoders lend theirs) is copied first.
+GstFlowReturn PrepareOutput(GstBaseTransform* trans, GstBuffer* in, GstBuffer** out) {
+  const GstFlowReturn flow = g_prepareOutput(trans, in, out);
+  if (flow != GST_FLOW_OK || State(trans).work != TWork::Pixels || gst_buffer_is_all_memory_writable(*out))
+    return flow;
+  GstBuffer* copy = gst_buffer_copy_deep(*out);
+  if (*out != in)
+    gst_buffer_unref(*out);
+  *out = copy;
+  return copy ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
 GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
@@ -142,6 +157,8 @@ void zv_video_proc_class_init(ZvVideoProcClass* klass) {
   GstBaseTransformClass* transform = GST_BASE_TRANSFORM_CLASS(klass);
   g_mapAndTransform = transform->transform_ip;
   transform->transform_ip = TransformIp;
+  g_prepareOutput = transform->prepare_output_buffer;
+  transform->prepare_output_buffer = PrepareOutput;
   transform->before_transform = BeforeTransform;
   transform->transform_ip_on_passthrough = FALSE;
 }

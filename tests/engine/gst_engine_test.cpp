@@ -76,8 +76,9 @@ TEST_F(Engine, EveryTestFileRendersCompletely) {
     const char* file;
     int video, audio;
   };
-  for (Case c : {Case{"mpeg4_mp3.avi", 1, 1}, Case{"mjpg_pcm.avi", 1, 1}, Case{"theora_vorbis.mkv", 1, 1},
-                 Case{"vorbis.ogg", 0, 1}, Case{"xing.mp3", 0, 1}, Case{"cbr.mp3", 0, 1}, Case{"pcm.wav", 0, 1}}) {
+  for (Case c : {Case{"mpeg4_mp3.avi", 1, 1}, Case{"h264_aac.mkv", 1, 1}, Case{"mjpg_pcm.avi", 1, 1},
+                 Case{"theora_vorbis.mkv", 1, 1}, Case{"vorbis.ogg", 0, 1}, Case{"xing.mp3", 0, 1},
+                 Case{"cbr.mp3", 0, 1}, Case{"pcm.wav", 0, 1}}) {
     auto g = engine.CreateGraph();
     HRESULT hr = g->RenderFile(Media(c.file));
     EXPECT_EQ(hr, S_OK) << c.file << " " << zv::Format("%.8x", hr);
@@ -168,6 +169,12 @@ TEST_F(Engine, PlaysToTheEndAndShowsPictures) {
   EXPECT_EQ(st, State_Running);
   g->SetVideoOutput(nullptr);
   EXPECT_TRUE(out.cleared);
+  // The program's own decoders took the film: GStreamer's libav plug-in, and the hundred libraries
+  // it brings, never came into the process.
+  const std::string maps = zvtest::ReadFile("/proc/self/maps");
+  EXPECT_NE(maps.find("libavcodec"), std::string::npos);
+  EXPECT_EQ(maps.find("libgstlibav"), std::string::npos);
+  EXPECT_EQ(maps.find("libavfilter"), std::string::npos);
 }
 
 TEST_F(Engine, StopKeepsThePositionAndSeekingMovesIt) {

@@ -5,7 +5,7 @@
 
 using namespace eng;
 
-// The MPEG-4 decoder is ranked out (see the test's environment): the video stays a free pin.
+// The MPEG-4 decoders are ranked out (see the test's environment): the video stays a free pin.
 TEST(EngineWithoutDecoder, ARankedOutDecoderGivesAPartialRender) {
   TGstEngine engine;
   auto g = engine.CreateGraph();

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/text_util.h"
+#include "filters/av_audio_decoder.h"
+#include "filters/av_codecs.h"
+#include "filters/av_video_decoder.h"
 #include "filters/avi_source.h"
 #include "filters/param_eq_element.h"
 #include "filters/video_processor.h"
@@ -60,22 +63,7 @@ std::string AudioSinkDescription() { return EnvOr("ZELVAR_AUDIO_SINK", "autoaudi
 std::string VideoSinkDescription() { return EnvOr("ZELVAR_VIDEO_SINK", "zvvideosink"); }
 
 int DecoderThreads(const std::string& factory, int cores, int width, int height, double fps) {
-  if (factory.rfind("avdec_", 0) != 0)
-    return 0;
-  // MPEG-1, MPEG-2 and MPEG-4 Part 2 and their relatives, motion JPEG, the early Windows Media
-  // codecs and DV: a 1080p picture in 3 ms or less on one core.
-  static const char* const kLight[] = {"mpeg1video", "mpeg2video", "mpeg4",   "msmpeg4", "msmpeg4v1", "msmpeg4v2",
-                                       "msmpeg4v3",  "h263",       "h263i",   "h263p",   "flv",       "mjpeg",
-                                       "mjpegb",     "wmv1",       "wmv2",    "dvvideo", "svq1",      "cinepak",
-                                       "mpegvideo",  "indeo3",     "msvideo1"};
-  const std::string codec = factory.substr(6);
-  for (const char* light : kLight)
-    if (codec == light)
-      return 1;
-  const double rate = std::max(width, 0) * static_cast<double>(std::max(height, 0)) * (fps > 0 ? fps : 30);
-  if (codec == "h264" && width > 0 && height > 0 && rate <= 1920.0 * 1088 * 30)
-    return 1;
-  return std::clamp(cores, 1, 8);
+  return factory.rfind("avdec_", 0) == 0 ? zv::AvDecodeThreads(factory.substr(6), cores, width, height, fps) : 0;
 }
 
 namespace {
@@ -172,6 +160,8 @@ void StartGStreamer() {
     zv::RegisterAviSources();
     zv::RegisterVideoProcessor();
     zv::RegisterParamEq();
+    zv::RegisterAvVideoDecoder();
+    zv::RegisterAvAudioDecoder();
   });
 }
 } // namespace
