@@ -13,3 +13,15 @@ extern "C" void __tsan_release(void* addr);
 #define ZV_TSAN_ACQUIRE(addr) ((void)0)
 #define ZV_TSAN_RELEASE(addr) ((void)0)
 #endif
+
+namespace zv {
+// An object made on one thread and used by threads that a library hands it to in ways the thread
+// sanitizer cannot see (GStreamer's elements): each use takes over from the last one.
+struct TTsanUse {
+  explicit TTsanUse(void* object) : self(object) { ZV_TSAN_ACQUIRE(self); }
+  ~TTsanUse() { ZV_TSAN_RELEASE(self); }
+  TTsanUse(const TTsanUse&) = delete;
+  TTsanUse& operator=(const TTsanUse&) = delete;
+  void* self;
+};
+} // namespace zv

@@ -1,5 +1,6 @@
 #include "filters/av_audio_decoder.h"
 
+#include "core/tsan_annotations.h"
 #include "filters/av_codecs.h"
 
 #include <algorithm>
@@ -151,6 +152,7 @@ void Close(TAudState& s) {
 }
 
 gboolean SetFormat(GstAudioDecoder* dec, GstCaps* caps) {
+  TTsanUse use(dec);
   TAudState& s = State(dec);
   const AVCodecID id = AvCodecForCaps(caps);
   const AVCodec* codec = id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
@@ -186,6 +188,7 @@ gboolean SetFormat(GstAudioDecoder* dec, GstCaps* caps) {
 }
 
 GstFlowReturn HandleFrame(GstAudioDecoder* dec, GstBuffer* buffer) {
+  TTsanUse use(dec);
   TAudState& s = State(dec);
   if (!s.ctx)
     return GST_FLOW_NOT_NEGOTIATED;
@@ -231,11 +234,13 @@ GstFlowReturn HandleFrame(GstAudioDecoder* dec, GstBuffer* buffer) {
 }
 
 void Flush(GstAudioDecoder* dec, gboolean) {
+  TTsanUse use(dec);
   if (TAudState& s = State(dec); s.ctx)
     avcodec_flush_buffers(s.ctx);
 }
 
 gboolean Start(GstAudioDecoder* dec) {
+  TTsanUse use(dec);
   TAudState& s = State(dec);
   if (!s.frame)
     s.frame = av_frame_alloc();
@@ -245,11 +250,13 @@ gboolean Start(GstAudioDecoder* dec) {
 }
 
 gboolean Stop(GstAudioDecoder* dec) {
+  TTsanUse use(dec);
   Close(State(dec));
   return TRUE;
 }
 
 void Finalize(GObject* object) {
+  TTsanUse use(object);
   TAudState* s = reinterpret_cast<ZvAvAudDec*>(object)->state;
   Close(*s);
   av_frame_free(&s->frame);
@@ -276,6 +283,7 @@ void zv_av_aud_dec_class_init(ZvAvAudDecClass* klass) {
 
 void zv_av_aud_dec_init(ZvAvAudDec* self) {
   self->state = new TAudState();
+  ZV_TSAN_RELEASE(self);
   gst_audio_decoder_set_drainable(GST_AUDIO_DECODER(self), TRUE);
   gst_audio_decoder_set_needs_format(GST_AUDIO_DECODER(self), TRUE);
 }

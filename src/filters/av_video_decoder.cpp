@@ -1,5 +1,6 @@
 #include "filters/av_video_decoder.h"
 
+#include "core/tsan_annotations.h"
 #include "filters/av_codecs.h"
 
 #include <atomic>
@@ -62,6 +63,7 @@ struct THeldPicture {
 
 void ReleaseShare(gpointer data) {
   auto* held = static_cast<THeldPicture*>(data);
+  ZV_TSAN_ACQUIRE(held); // made on the decoder's thread, let go wherever the last plane is
   if (held->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     av_frame_free(&held->frame);
     delete held;
@@ -112,6 +114,7 @@ GstBuffer* WrapPicture(const AVFrame* p) {
     strides[i] = share->linesize[i];
     at += size;
   }
+  ZV_TSAN_RELEASE(held); // its planes go wherever the buffer goes
   gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, AvVideoFormat(p->format),
                                  static_cast<guint>(p->width), static_cast<guint>(p->height),
                                  static_cast<guint>(l.planes), offsets, strides);
@@ -240,6 +243,7 @@ GstFlowReturn ReceiveAll(GstVideoDecoder* dec) {
 
 // The pictures the codec still holds, then a codec ready for the next stream.
 GstFlowReturn Drain(GstVideoDecoder* dec) {
+  TTsanUse use(dec);
   TVidState& s = State(dec);
   if (!s.ctx)
     return GST_FLOW_OK;
@@ -256,6 +260,7 @@ void Close(TVidState& s) {
 }
 
 gboolean SetFormat(GstVideoDecoder* dec, GstVideoCodecState* state) {
+  TTsanUse use(dec);
   TVidState& s = State(dec);
   const AVCodecID id = AvCodecForCaps(state->caps);
   const AVCodec* codec = id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
@@ -299,6 +304,7 @@ gboolean SetFormat(GstVideoDecoder* dec, GstVideoCodecState* state) {
 }
 
 GstFlowReturn HandleFrame(GstVideoDecoder* dec, GstVideoCodecFrame* frame) {
+  TTsanUse use(dec);
   TVidState& s = State(dec);
   if (!s.ctx) {
     gst_video_decoder_release_frame(dec, frame);
@@ -341,11 +347,13 @@ GstFlowReturn HandleFrame(GstVideoDecoder* dec, GstVideoCodecFrame* frame) {
 }
 
 gboolean DecideAllocation(GstVideoDecoder* dec, GstQuery* query) {
+  TTsanUse use(dec);
   State(dec).videoMeta = gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
   return GST_VIDEO_DECODER_CLASS(zv_av_vid_dec_parent_class)->decide_allocation(dec, query);
 }
 
 gboolean Start(GstVideoDecoder* dec) {
+  TTsanUse use(dec);
   TVidState& s = State(dec);
   if (!s.picture)
     s.picture = av_frame_alloc();
@@ -355,6 +363,7 @@ gboolean Start(GstVideoDecoder* dec) {
 }
 
 gboolean Stop(GstVideoDecoder* dec) {
+  TTsanUse use(dec);
   TVidState& s = State(dec);
   Close(s);
   if (s.input)
@@ -364,12 +373,14 @@ gboolean Stop(GstVideoDecoder* dec) {
 }
 
 gboolean Flush(GstVideoDecoder* dec) {
+  TTsanUse use(dec);
   if (TVidState& s = State(dec); s.ctx)
     avcodec_flush_buffers(s.ctx);
   return TRUE;
 }
 
 void Finalize(GObject* object) {
+  TTsanUse use(object);
   TVidState* s = reinterpret_cast<ZvAvVidDec*>(object)->state;
   Close(*s);
   if (s->input)
@@ -401,6 +412,7 @@ void zv_av_vid_dec_class_init(ZvAvVidDecClass* klass) {
 
 void zv_av_vid_dec_init(ZvAvVidDec* self) {
   self->state = new TVidState();
+  ZV_TSAN_RELEASE(self);
   gst_video_decoder_set_packetized(GST_VIDEO_DECODER(self), TRUE);
   gst_video_decoder_set_needs_format(GST_VIDEO_DECODER(self), TRUE);
 }

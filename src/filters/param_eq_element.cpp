@@ -27,20 +27,12 @@ struct ZvParamEqClass {
 
 G_DEFINE_TYPE(ZvParamEq, zv_param_eq, GST_TYPE_AUDIO_FILTER)
 
-// The element is made on one thread and used by streaming threads that GStreamer hands it to in
-// ways the thread sanitizer cannot see; each use takes over from the last one.
-struct TUse {
-  explicit TUse(gpointer s) : self(s) { ZV_TSAN_ACQUIRE(self); }
-  ~TUse() { ZV_TSAN_RELEASE(self); }
-  gpointer self;
-};
-
 TEqState& State(gpointer self) { return *reinterpret_cast<ZvParamEq*>(self)->state; }
 
 enum { PropZero, PropCentre, PropBandwidth, PropGain };
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
-  TUse use(object);
+  TTsanUse use(object);
   TEqState& s = State(object);
   std::lock_guard<std::mutex> guard(s.lock);
   switch (id) {
@@ -53,7 +45,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
-  TUse use(object);
+  TTsanUse use(object);
   TEqState& s = State(object);
   std::lock_guard<std::mutex> guard(s.lock);
   switch (id) {
@@ -65,7 +57,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
 }
 
 gboolean Setup(GstAudioFilter* filter, const GstAudioInfo*) {
-  TUse use(filter);
+  TTsanUse use(filter);
   TEqState& s = State(filter);
   std::lock_guard<std::mutex> guard(s.lock);
   s.changed = true; // the coefficients follow the new rate
@@ -74,7 +66,7 @@ gboolean Setup(GstAudioFilter* filter, const GstAudioInfo*) {
 }
 
 GstFlowReturn TransformIp(GstBaseTransform* base, GstBuffer* buffer) {
-  TUse use(base);
+  TTsanUse use(base);
   TEqState& s = State(base);
   const GstAudioInfo& info = GST_AUDIO_FILTER(base)->info;
   {

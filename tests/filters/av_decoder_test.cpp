@@ -36,10 +36,10 @@ struct TRun {
   std::set<std::string> decoders;
   const char* kind = "";
   GstElement* pipeline = nullptr;
-  GstElement* sink = nullptr;
-  std::string effect; // a video processor with this effect in front of the sink
+  GstElement* out = nullptr;  // the end of the stream that is looked at
+  GstElement* sink = nullptr; // its appsink
+  bool linked = false;
   std::string theirs; // this decoder of GStreamer's libav plug-in instead of the program's own
-  bool videoMeta = false;
 };
 
 std::vector<uint8_t> Pixels(GstBuffer* buffer, GstCaps* caps) {
@@ -48,6 +48,7 @@ std::vector<uint8_t> Pixels(GstBuffer* buffer, GstCaps* caps) {
   std::vector<uint8_t> out;
   if (!gst_video_info_from_caps(&info, caps) || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
     return out;
+  ZV_TSAN_ACQUIRE(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)); // drawn into by the processor, as the video sink reads it
   for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
     const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p);
     const int bytes = GST_VIDEO_FRAME_COMP_WIDTH(&frame, p) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
@@ -68,8 +69,6 @@ TDecoded Decode(const std::string& file, const char* kind, const std::string& th
   TRun run;
   run.kind = kind;
   run.theirs = theirs;
-  run.videoMeta = videoMeta;
-  run.effect = effect;
   run.pipeline = gst_pipeline_new(nullptr);
   GstElement* src = gst_element_factory_make("filesrc", nullptr);
   GstElement* decode = gst_element_factory_make("decodebin", nullptr);
@@ -78,7 +77,7 @@ TDecoded Decode(const std::string& file, const char* kind, const std::string& th
   gst_element_link(src, decode);
   g_signal_connect(decode, "autoplug-select",
                    G_CALLBACK(+[](GstElement*, GstPad*, GstCaps*, GstElementFactory* f, gpointer self) -> int {
-                     ZV_TSAN_ACQUIRE(self);
+                     zv::TTsanUse use(self);
                      // GStreamer's libav decoder alone, when it is asked for.
                      const std::string& only = static_cast<TRun*>(self)->theirs;
                      const char* klass = gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_KLASS);
@@ -88,7 +87,7 @@ TDecoded Decode(const std::string& file, const char* kind, const std::string& th
                    }),
                    &run);
   g_signal_connect(decode, "deep-element-added", G_CALLBACK(+[](GstBin*, GstBin*, GstElement* e, gpointer self) {
-                     ZV_TSAN_ACQUIRE(self);
+                     zv::TTsanUse use(self);
                      GstElementFactory* f = gst_element_get_factory(e);
                      const char* klass = f ? gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_KLASS) : nullptr;
                      auto* r = static_cast<TRun*>(self);
@@ -99,97 +98,83 @@ TDecoded Decode(const std::string& file, const char* kind, const std::string& th
                      }
                    }),
                    &run);
-  g_signal_connect(
-      decode, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
-        ZV_TSAN_ACQUIRE(self);
-        auto* r = static_cast<TRun*>(self);
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        const std::string name = caps ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
-        if (caps)
-          gst_caps_unref(caps);
-        std::lock_guard<std::mutex> guard(r->lock);
-        std::string desc = "fakesink sync=false";
-        const bool wanted = !r->sink && name.rfind(std::string(r->kind) + "/", 0) == 0;
-        if (wanted && std::string(r->kind) == "audio")
-          desc = "audioconvert ! audio/x-raw,format=F32LE,layout=interleaved ! appsink name=out sync=false";
-        else if (wanted)
-          desc = (r->effect.empty() ? "" : "zvvideoproc effect=" + r->effect + " ! ") + "appsink name=out sync=false";
-        GstElement* bin = gst_parse_bin_from_description(desc.c_str(), TRUE, nullptr);
-        gst_bin_add(GST_BIN(r->pipeline), bin);
-        if (wanted) {
-          r->sink = gst_bin_get_by_name(GST_BIN(bin), "out");
-          if (r->videoMeta) {
-            // A reader of video metas, as the program's own video sink is.
-            GstPad* in = gst_element_get_static_pad(r->sink, "sink");
-            gst_pad_add_probe(
-                in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
-                +[](GstPad*, GstPadProbeInfo* info, gpointer) {
-                  GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
-                  if (GST_QUERY_TYPE(q) == GST_QUERY_ALLOCATION)
-                    gst_query_add_allocation_meta(q, GST_VIDEO_META_API_TYPE, nullptr);
-                  return GST_PAD_PROBE_OK;
-                },
-                nullptr, nullptr);
-            gst_object_unref(in);
-          }
-        }
-        gst_element_sync_state_with_parent(bin);
-        GstPad* in = gst_element_get_static_pad(bin, "sink");
-        gst_pad_link(pad, in);
-        gst_object_unref(in);
-      }),
-      &run);
+  // The stream's end, made here (appsink is not made on streaming threads): its sound as interleaved
+  // floats, its pictures read as the program's video sink reads them when asked to.
+  const std::string tail = std::string(kind) == "audio"
+                               ? "audioconvert ! audio/x-raw,format=F32LE,layout=interleaved ! appsink name=out"
+                           : effect.empty() ? "appsink name=out"
+                                            : "zvvideoproc effect=" + effect + " ! appsink name=out";
+  run.out = gst_parse_bin_from_description(tail.c_str(), TRUE, nullptr);
+  gst_bin_add(GST_BIN(run.pipeline), run.out);
+  run.sink = gst_bin_get_by_name(GST_BIN(run.out), "out");
+  g_object_set(run.sink, "sync", FALSE, nullptr);
+  if (videoMeta) {
+    GstPad* in = gst_element_get_static_pad(run.sink, "sink");
+    gst_pad_add_probe(
+        in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+        +[](GstPad*, GstPadProbeInfo* info, gpointer) {
+          GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
+          if (GST_QUERY_TYPE(q) == GST_QUERY_ALLOCATION)
+            gst_query_add_allocation_meta(q, GST_VIDEO_META_API_TYPE, nullptr);
+          return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(in);
+  }
+  g_signal_connect(decode, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
+                     zv::TTsanUse use(self);
+                     auto* r = static_cast<TRun*>(self);
+                     GstCaps* caps = gst_pad_get_current_caps(pad);
+                     const std::string name = caps ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
+                     if (caps)
+                       gst_caps_unref(caps);
+                     std::lock_guard<std::mutex> guard(r->lock);
+                     GstElement* to = r->out;
+                     if (r->linked || name.rfind(std::string(r->kind) + "/", 0) != 0) {
+                       to = gst_element_factory_make("fakesink", nullptr);
+                       gst_bin_add(GST_BIN(r->pipeline), to);
+                       gst_element_sync_state_with_parent(to);
+                     } else {
+                       r->linked = true;
+                     }
+                     GstPad* in = gst_element_get_static_pad(to, "sink");
+                     gst_pad_link(pad, in);
+                     gst_object_unref(in);
+                   }),
+                   &run);
   ZV_TSAN_RELEASE(&run);
   TDecoded d;
   gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(run.pipeline);
-  for (int waited = 0; waited < 200; ++waited) {
-    GstElement* sink = nullptr;
-    {
-      std::lock_guard<std::mutex> guard(run.lock);
-      sink = run.sink;
-    }
-    if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-      d.error = true;
-      gst_message_unref(m);
-      break;
-    }
-    if (!sink) {
-      g_usleep(50'000);
-      continue;
-    }
-    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
-      GstBuffer* buffer = gst_sample_get_buffer(sample);
-      GstCaps* caps = gst_sample_get_caps(sample);
-      d.times.push_back(static_cast<int64_t>(GST_BUFFER_PTS(buffer)));
-      d.readOnly = d.readOnly || GST_MEMORY_IS_READONLY(gst_buffer_peek_memory(buffer, 0));
-      if (std::string(kind) == "video") {
-        d.data.push_back(Pixels(buffer, caps));
-        GstVideoInfo info;
-        if (gst_video_info_from_caps(&info, caps))
-          d.format = std::string(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info))) + " " +
-                     std::to_string(info.width) + "x" + std::to_string(info.height) + " " + std::to_string(info.par_n) +
-                     "/" + std::to_string(info.par_d);
-      } else {
-        GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-          d.data.emplace_back(map.data, map.data + map.size);
-          gst_buffer_unmap(buffer, &map);
-        }
+  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(run.sink), 5 * GST_SECOND)) {
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstCaps* caps = gst_sample_get_caps(sample);
+    d.times.push_back(static_cast<int64_t>(GST_BUFFER_PTS(buffer)));
+    d.readOnly = d.readOnly || GST_MEMORY_IS_READONLY(gst_buffer_peek_memory(buffer, 0));
+    if (std::string(kind) == "video") {
+      d.data.push_back(Pixels(buffer, caps));
+      GstVideoInfo info;
+      if (gst_video_info_from_caps(&info, caps))
+        d.format = std::string(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info))) + " " +
+                   std::to_string(info.width) + "x" + std::to_string(info.height) + " " + std::to_string(info.par_n) +
+                   "/" + std::to_string(info.par_d);
+    } else {
+      GstMapInfo map;
+      if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        d.data.emplace_back(map.data, map.data + map.size);
+        gst_buffer_unmap(buffer, &map);
       }
-      gst_sample_unref(sample);
     }
-    if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-      d.error = true;
-      gst_message_unref(m);
-    }
-    break;
+    gst_sample_unref(sample);
+  }
+  if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+    d.error = true;
+    gst_message_unref(m);
   }
   gst_object_unref(bus);
   gst_element_set_state(run.pipeline, GST_STATE_NULL);
   ZV_TSAN_ACQUIRE(&run);
-  if (run.sink)
-    gst_object_unref(run.sink);
+  gst_object_unref(run.sink);
   gst_object_unref(run.pipeline);
   d.decoders = run.decoders;
   return d;
