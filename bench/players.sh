@@ -86,7 +86,9 @@ mp.observe_property("decoder-frame-drop-count", "number", function(_, v) if v th
 mp.register_event("shutdown", function() io.stdout:write(string.format("dropped %d\n", vo + dec)) end)
 EOF
 
-# measure <film> <case> <command...>: one run, a line "film case cpu xcpu rss_kib dropped size".
+# measure <film> <case> <command...>: one run, a line "film case cpu xcpu rss_kib dropped size first",
+# the last the CPU seconds from the start of the process to its first picture (the program tells it;
+# playbin's driver measures it in a run of its own).
 measure() {
   local film=$1 case=$2
   shift 2
@@ -94,17 +96,20 @@ measure() {
   x0=$(xcpu)
   /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || true
   x1=$(xcpu)
-  local drops size=-
+  local drops size=- first=-
   case $case in
     zelvar*)
       drops=$(sed -n 's/^Zelvar: Pictures: [0-9]* shown, \([0-9]*\) dropped.*/\1/p' "$work/err" | tail -1)
-      size=$(sed -n 's/^Zelvar: Pictures: .* in \([0-9]*x[0-9]*\)$/\1/p' "$work/err" | tail -1) ;;
+      size=$(sed -n 's/^Zelvar: Pictures: .* in \([0-9]*x[0-9]*\);.*/\1/p' "$work/err" | tail -1)
+      first=$(sed -n 's/^Zelvar: Pictures: .* the first after \([0-9]*\) ms of CPU$/\1/p' "$work/err" | tail -1)
+      [ -n "$first" ] && first=$(echo "scale=3; $first / 1000" | bc) ;;
     vlc*) drops=$(grep -c "too late to be displayed" "$work/err" || true) ;;
     mpv) drops=$(sed -n 's/^dropped //p' "$work/out") ;;
-    playbin) drops=$(sed -n 's/^ended: [0-9]* shown, \([0-9]*\) dropped/\1/p' "$work/out") ;;
+    playbin) drops=$(sed -n 's/^ended: [0-9]* shown, \([0-9]*\) dropped/\1/p' "$work/out")
+      first=$("$build/bench/zv_peer_playbin" first "$film_file") ;;
   esac
   read -r user sys rss < <(tail -1 "$work/time")
-  echo "$film $case $(echo "$user + $sys + $x1 - $x0" | bc) $(echo "$x1 - $x0" | bc) $rss ${drops:-?} ${size:-?}" |
+  echo "$film $case $(echo "$user + $sys + $x1 - $x0" | bc) $(echo "$x1 - $x0" | bc) $rss ${drops:-?} ${size:-?} ${first:-?}" |
     tee -a "$work/results"
 }
 
@@ -121,6 +126,7 @@ for round in $(seq "$rounds"); do
   for film in avi mkv; do
     [ -n "$only" ] && [ "$only" != "$film" ] && continue
     f=$work/film.$film
+    film_file=$f
     echo "== round $round, $film"
     fresh default && measure $film zelvar "${zv[@]}" "$f" /CLOSE
     measure $film vlc "${vlc[@]}" "$f"
@@ -143,20 +149,23 @@ done
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 col() { awk -v f="$1" -v c="$2" -v k="$3" '$1 == f && $2 == c {print $k}' "$work/results"; }
 echo
-echo "== medians of $rounds rounds: CPU seconds (player + X server), of which the X server, peak RSS, pictures dropped"
+echo "== medians of $rounds rounds: CPU seconds (player + X server), of which the X server, peak RSS, pictures dropped,"
+echo "   CPU seconds from the start to the first picture"
 for film in avi mkv; do
   [ -n "$only" ] && [ "$only" != "$film" ] && continue
   for c in zelvar vlc-as-zelvar zelvar-small vlc-as-small zelvar-full vlc-full vlc playbin mpv zelvar-osd zelvar-bcs \
     zelvar-bcs-full; do
-    printf "%s %-14s cpu %6.2f s  x %5.2f s  rss %4d MiB  dropped %s  size %s\n" $film $c \
+    printf "%s %-14s cpu %6.2f s  x %5.2f s  rss %4d MiB  dropped %s  size %s  first %s\n" $film $c \
       "$(col $film $c 3 | median)" "$(col $film $c 4 | median)" "$(( $(col $film $c 5 | median | cut -d. -f1) / 1024 ))" \
-      "$(col $film $c 6 | tr '\n' ' ' | sed 's/ $//')" "$(col $film $c 7 | sort -u | tr '\n' ' ' | sed 's/ $//')"
+      "$(col $film $c 6 | tr '\n' ' ' | sed 's/ $//')" "$(col $film $c 7 | sort -u | tr '\n' ' ' | sed 's/ $//')" \
+      "$(col $film $c 8 | grep -v '?' | median)"
   done
   ratio() { echo "$(col $film "$1" "$3" | median) / $(col $film "$2" "$3" | median)" | bc -l | cut -c1-5; }
   echo "$film ratios: window $(ratio zelvar vlc-as-zelvar 3) x VLC same size, $(ratio zelvar vlc 3) x VLC own size," \
     "$(ratio zelvar playbin 3) x playbin; small window $(ratio zelvar-small vlc-as-small 3) x VLC;" \
     "full screen $(ratio zelvar-full vlc-full 3) x VLC, $(ratio zelvar-full playbin 3) x playbin;" \
     "memory $(ratio zelvar mpv 5) x mpv, $(ratio zelvar playbin 5) x playbin;" \
+    "first picture $(ratio zelvar playbin 8) x playbin;" \
     "with the OSD $(ratio zelvar-osd zelvar 3) x, with picture controls $(ratio zelvar-bcs zelvar 3) x" \
     "(full screen $(ratio zelvar-bcs-full zelvar-full 3) x) the program without them"
 done

@@ -225,8 +225,10 @@ private:
     const TVideoWidget::TPictureStats stats = video->PictureStats();
     if (stats.shown == 0 && stats.dropped == 0)
       return;
-    const std::string line = Format("Pictures: %d shown, %d dropped, in %dx%d", static_cast<int64_t>(stats.shown),
-                                    static_cast<int64_t>(stats.dropped), stats.size.width(), stats.size.height());
+    const std::string line =
+        Format("Pictures: %d shown, %d dropped, in %dx%d; the first after %d ms of CPU",
+               static_cast<int64_t>(stats.shown), static_cast<int64_t>(stats.dropped), stats.size.width(),
+               stats.size.height(), static_cast<int64_t>(RoundHalfEven(stats.firstCpu * 1000)));
     Log("Core." + line);
     if (const char* v = std::getenv("ZELVAR_STATS"); v && *v)
       std::fprintf(stderr, "Zelvar: %s\n", line.c_str());

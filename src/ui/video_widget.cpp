@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "BGRx pictures are drawn as RGB32");
@@ -36,9 +37,10 @@ void TVideoWidget::RequestRepaint() {
 void TVideoWidget::PresentFrame(eng::TVideoFrame frame) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (frame.sequence == 1)
+    if (frame.sequence == 1) {
       shownSequence_ = shown_ = replaced_ = 0; // a new renderer counts anew
-    else if (frame_.sequence != 0 && frame_.sequence != frame.sequence && frame_.sequence != shownSequence_)
+      firstCpu_ = 0;
+    } else if (frame_.sequence != 0 && frame_.sequence != frame.sequence && frame_.sequence != shownSequence_)
       ++replaced_;
     frame_ = std::move(frame);
   }
@@ -79,7 +81,7 @@ QImage TVideoWidget::CurrentImage(std::optional<QRect> part) const {
 
 TVideoWidget::TPictureStats TVideoWidget::PictureStats() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return {shown_, replaced_ + frame_.lateDrops, shownSize_};
+  return {shown_, replaced_ + frame_.lateDrops, shownSize_, firstCpu_};
 }
 
 QSize TVideoWidget::FrameSize() const {
@@ -232,7 +234,11 @@ void TVideoWidget::paintEvent(QPaintEvent* e) {
     picture = f.Empty() ? QRect() : placed_ ? *placed_ : FitPicture(size(), f.width, f.height, f.parN, f.parD);
     if (f.sequence != 0 && f.sequence != shownSequence_) {
       shownSequence_ = f.sequence;
-      ++shown_;
+      if (++shown_ == 1) {
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        firstCpu_ = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+      }
       shownSize_ = picture.size();
     }
   }

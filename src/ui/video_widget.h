@@ -43,10 +43,12 @@ public:
   uint64_t FramesPainted() const { return painted_.load(); }
   // Pictures of the current renderer that were shown, and those that never were: dropped by the
   // renderer as too late, or replaced by the next one before the window painted them; the size
-  // the last one was shown at.
+  // the last one was shown at; the CPU seconds the process had used when the first one was painted
+  // (0 before it was), which tells how quickly a film shows.
   struct TPictureStats {
     uint64_t shown = 0, dropped = 0;
     QSize size;
+    double firstCpu = 0;
   };
   TPictureStats PictureStats() const;
 
@@ -67,6 +69,7 @@ private:
   // Guarded by lock_.
   uint64_t shownSequence_ = 0, shown_ = 0, replaced_ = 0;
   QSize shownSize_;
+  double firstCpu_ = 0;
 };
 
 } // namespace zv

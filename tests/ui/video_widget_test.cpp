@@ -89,8 +89,12 @@ TEST(VideoWidget, CountsThePicturesShownAndThoseThatNeverWere) {
     w.PresentFrame(std::move(f));
   };
   const auto paint = [&w] { ASSERT_TRUE(PaintedAfter(w, w.FramesPainted())); };
+  EXPECT_EQ(w.PictureStats().firstCpu, 0.0);
   present(1);
   paint();
+  // The process's CPU time when the first picture was painted, kept while more are.
+  const double first = w.PictureStats().firstCpu;
+  EXPECT_GT(first, 0.0);
   present(2); // replaced before the window painted it
   present(3);
   paint();
@@ -101,11 +105,15 @@ TEST(VideoWidget, CountsThePicturesShownAndThoseThatNeverWere) {
   EXPECT_EQ(stats.shown, 3u);
   EXPECT_EQ(stats.dropped, 3u); // one replaced, two the renderer found too late
   EXPECT_EQ(stats.size, QSize(80, 40));
+  EXPECT_EQ(stats.firstCpu, first);
   present(1); // a new renderer counts anew
+  stats = w.PictureStats();
+  EXPECT_EQ(stats.firstCpu, 0.0);
   paint();
   stats = w.PictureStats();
   EXPECT_EQ(stats.shown, 1u);
   EXPECT_EQ(stats.dropped, 0u);
+  EXPECT_GE(stats.firstCpu, first);
 }
 
 TEST(VideoWidget, ZoomedPastTheWidgetOnlyThePartInSightIsDrawn) {
