@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <sys/utsname.h>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +52,22 @@ uint32_t MeasureCpuMHz() {
 #endif
 }
 
+uint32_t CpuMHzOf(const std::string& cpuinfo) {
+  std::istringstream in(cpuinfo);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!StartsText("cpu MHz", line))
+      continue;
+    const size_t colon = line.find(':');
+    const std::optional<double> mhz =
+        colon == std::string::npos ? std::nullopt : ParseDecimal(Trim(std::string_view(line).substr(colon + 1)));
+    if (!mhz || !(*mhz > 0) || *mhz > 1e6)
+      return 0;
+    return static_cast<uint32_t>(RoundHalfEven(*mhz));
+  }
+  return 0;
+}
+
 uint64_t TotalMemoryBytes() {
   std::ifstream in("/proc/meminfo");
   std::string key;
@@ -89,7 +107,12 @@ TMachineFacts GatherMachineFacts(const TScreenFacts& screen) {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   m.processors = n > 0 ? static_cast<int>(n) : 1;
   m.cpu = DetectCpuFeatures();
-  m.mhz = MeasureCpuMHz();
+  // The kernel's figure where it tells one: measuring takes 30 ms of the start.
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string text((std::istreambuf_iterator<char>(cpuinfo)), std::istreambuf_iterator<char>());
+  m.mhz = CpuMHzOf(text);
+  if (m.mhz == 0)
+    m.mhz = MeasureCpuMHz();
   m.ramBytes = TotalMemoryBytes();
   struct utsname u {};
   if (::uname(&u) == 0) {

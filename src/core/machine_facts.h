@@ -34,6 +34,9 @@ struct TMachineFacts {
 TCpuFeatures DetectCpuFeatures();
 // Measures the processor clock over 20 ms with the time-stamp counter; 0 where there is none.
 uint32_t MeasureCpuMHz();
+// The clock of the first processor in the text of /proc/cpuinfo ("cpu MHz : 2596.126"), rounded;
+// 0 where it is not told.
+uint32_t CpuMHzOf(const std::string& cpuinfo);
 // Total physical memory from /proc/meminfo, in bytes.
 uint64_t TotalMemoryBytes();
 TMachineFacts GatherMachineFacts(const TScreenFacts& screen);

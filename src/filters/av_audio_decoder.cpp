@@ -2,6 +2,7 @@
 
 #include "core/tsan_annotations.h"
 #include "filters/av_codecs.h"
+#include "filters/av_library.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,9 @@
 
 namespace zv {
 namespace {
+
+// Loaded by the time a decoder has started (see Start).
+const TAvLibrary& Av() { return *AvLibrary(); }
 
 constexpr gsize kMaxPacket = 1u << 20;
 constexpr gsize kMaxCodecData = 1u << 16;
@@ -90,7 +94,7 @@ bool Negotiate(GstAudioDecoder* dec, const AVFrame* f) {
   // keeps (the samples are put in that order), otherwise without positions.
   bool positioned = channels > 2;
   for (int i = 0; i < channels && positioned; ++i) {
-    s.from[static_cast<size_t>(i)] = PositionOf(av_channel_layout_channel_from_index(&f->ch_layout, i));
+    s.from[static_cast<size_t>(i)] = PositionOf(Av().av_channel_layout_channel_from_index(&f->ch_layout, i));
     positioned = s.from[static_cast<size_t>(i)] != GST_AUDIO_CHANNEL_POSITION_INVALID;
   }
   s.reorder = false;
@@ -112,12 +116,12 @@ bool Negotiate(GstAudioDecoder* dec, const AVFrame* f) {
 // The frame's samples added to the output, interleaved.
 void AppendInterleaved(TAudState& s, const AVFrame* f) {
   const int channels = s.channels, samples = f->nb_samples;
-  const int width = av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format));
+  const int width = Av().av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format));
   const size_t bytes = static_cast<size_t>(samples) * static_cast<size_t>(channels) * static_cast<size_t>(width);
   const size_t at = s.out.size();
   s.out.resize(at + bytes);
   uint8_t* dst = s.out.data() + at;
-  if (!av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format))) {
+  if (!Av().av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format))) {
     std::memcpy(dst, f->extended_data[0], bytes);
   } else {
     for (int c = 0; c < channels; ++c) {
@@ -145,7 +149,8 @@ GstFlowReturn FinishFrame(GstAudioDecoder* dec) {
 }
 
 void Close(TAudState& s) {
-  avcodec_free_context(&s.ctx);
+  if (s.ctx)
+    Av().avcodec_free_context(&s.ctx);
   s.sampleFormat = AV_SAMPLE_FMT_NONE;
   s.rate = s.channels = 0;
   s.layout = 0;
@@ -155,11 +160,11 @@ gboolean SetFormat(GstAudioDecoder* dec, GstCaps* caps) {
   TTsanUse use(dec);
   TAudState& s = State(dec);
   const AVCodecID id = AvCodecForCaps(caps);
-  const AVCodec* codec = id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
+  const AVCodec* codec = id != AV_CODEC_ID_NONE ? Av().avcodec_find_decoder(id) : nullptr;
   if (!codec)
     return FALSE;
   Close(s);
-  s.ctx = avcodec_alloc_context3(codec);
+  s.ctx = Av().avcodec_alloc_context3(codec);
   if (!s.ctx)
     return FALSE;
   const GstStructure* st = gst_caps_get_structure(caps, 0);
@@ -167,19 +172,19 @@ gboolean SetFormat(GstAudioDecoder* dec, GstCaps* caps) {
   if (gst_structure_get_int(st, "rate", &rate) && rate > 0)
     s.ctx->sample_rate = rate;
   if (gst_structure_get_int(st, "channels", &channels) && channels > 0 && channels <= 64)
-    av_channel_layout_default(&s.ctx->ch_layout, channels);
+    Av().av_channel_layout_default(&s.ctx->ch_layout, channels);
   if (const GValue* v = gst_structure_get_value(st, "codec_data"); v && G_VALUE_HOLDS(v, GST_TYPE_BUFFER)) {
     GstBuffer* data = gst_value_get_buffer(v);
     const gsize size = data ? gst_buffer_get_size(data) : 0;
     if (size > 0 && size <= kMaxCodecData) {
-      s.ctx->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+      s.ctx->extradata = static_cast<uint8_t*>(Av().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
       if (s.ctx->extradata) {
         gst_buffer_extract(data, 0, s.ctx->extradata, size);
         s.ctx->extradata_size = static_cast<int>(size);
       }
     }
   }
-  if (avcodec_open2(s.ctx, codec, nullptr) < 0) {
+  if (Av().avcodec_open2(s.ctx, codec, nullptr) < 0) {
     GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr), ("libavcodec could not open %s", codec->name));
     Close(s);
     return FALSE;
@@ -194,7 +199,7 @@ GstFlowReturn HandleFrame(GstAudioDecoder* dec, GstBuffer* buffer) {
     return GST_FLOW_NOT_NEGOTIATED;
   if (!buffer) {
     // The codecs taken here keep no samples back: a drain only readies the codec for what follows.
-    avcodec_flush_buffers(s.ctx);
+    Av().avcodec_flush_buffers(s.ctx);
     return GST_FLOW_OK;
   }
   GstMapInfo map;
@@ -212,23 +217,23 @@ GstFlowReturn HandleFrame(GstAudioDecoder* dec, GstBuffer* buffer) {
   s.packet->size = static_cast<int>(map.size);
   GstFlowReturn flow = GST_FLOW_OK;
   s.out.clear();
-  if (avcodec_send_packet(s.ctx, s.packet) < 0) {
+  if (Av().avcodec_send_packet(s.ctx, s.packet) < 0) {
     GST_AUDIO_DECODER_ERROR(dec, 1, STREAM, DECODE, (nullptr), ("libavcodec refused a frame of sound"), flow);
     return flow == GST_FLOW_OK ? gst_audio_decoder_finish_frame(dec, nullptr, 1) : flow;
   }
-  while (avcodec_receive_frame(s.ctx, s.frame) == 0) {
+  while (Av().avcodec_receive_frame(s.ctx, s.frame) == 0) {
     // A format that changes inside one packet (not seen in practice) starts its output anew.
     const bool same = s.out.empty() || (s.frame->format == s.sampleFormat && s.frame->sample_rate == s.rate &&
                                         s.frame->ch_layout.nb_channels == s.channels);
     if (!same)
       s.out.clear();
     if (!Negotiate(dec, s.frame)) {
-      av_frame_unref(s.frame);
+      Av().av_frame_unref(s.frame);
       GST_ELEMENT_ERROR(dec, CORE, NEGOTIATION, (nullptr), ("decoded sound cannot be handed on"));
       return GST_FLOW_NOT_NEGOTIATED;
     }
     AppendInterleaved(s, s.frame);
-    av_frame_unref(s.frame);
+    Av().av_frame_unref(s.frame);
   }
   return FinishFrame(dec);
 }
@@ -236,16 +241,22 @@ GstFlowReturn HandleFrame(GstAudioDecoder* dec, GstBuffer* buffer) {
 void Flush(GstAudioDecoder* dec, gboolean) {
   TTsanUse use(dec);
   if (TAudState& s = State(dec); s.ctx)
-    avcodec_flush_buffers(s.ctx);
+    Av().avcodec_flush_buffers(s.ctx);
 }
 
 gboolean Start(GstAudioDecoder* dec) {
   TTsanUse use(dec);
+  if (!AvLibrary()) {
+    GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr),
+                      ("libavcodec.so.%d and libavutil.so.%d could not be loaded", LIBAVCODEC_VERSION_MAJOR,
+                       LIBAVUTIL_VERSION_MAJOR));
+    return FALSE;
+  }
   TAudState& s = State(dec);
   if (!s.frame)
-    s.frame = av_frame_alloc();
+    s.frame = Av().av_frame_alloc();
   if (!s.packet)
-    s.packet = av_packet_alloc();
+    s.packet = Av().av_packet_alloc();
   return s.frame && s.packet;
 }
 
@@ -259,8 +270,10 @@ void Finalize(GObject* object) {
   TTsanUse use(object);
   TAudState* s = reinterpret_cast<ZvAvAudDec*>(object)->state;
   Close(*s);
-  av_frame_free(&s->frame);
-  av_packet_free(&s->packet);
+  if (s->frame)
+    Av().av_frame_free(&s->frame);
+  if (s->packet)
+    Av().av_packet_free(&s->packet);
   delete s;
   G_OBJECT_CLASS(zv_av_aud_dec_parent_class)->finalize(object);
 }

@@ -2,6 +2,7 @@
 
 #include "core/tsan_annotations.h"
 #include "filters/av_codecs.h"
+#include "filters/av_library.h"
 
 #include <atomic>
 #include <cstring>
@@ -10,13 +11,11 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-}
-
 namespace zv {
 namespace {
+
+// Loaded by the time a decoder has started (see Start).
+const TAvLibrary& Av() { return *AvLibrary(); }
 
 // A picture whose codec frame is this far behind the last picture out, in decoding order, never
 // comes: no codec keeps more pictures back for reordering. Its frame is let go.
@@ -65,7 +64,7 @@ void ReleaseShare(gpointer data) {
   auto* held = static_cast<THeldPicture*>(data);
   ZV_TSAN_ACQUIRE(held); // made on the decoder's thread, let go wherever the last plane is
   if (held->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    av_frame_free(&held->frame);
+    Av().av_frame_free(&held->frame);
     delete held;
   }
 }
@@ -79,14 +78,14 @@ struct TPlaneLayout {
 
 bool LayoutOf(const AVFrame* p, TPlaneLayout& l) {
   const auto format = static_cast<AVPixelFormat>(p->format);
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-  l.planes = av_pix_fmt_count_planes(format);
+  const AVPixFmtDescriptor* d = Av().av_pix_fmt_desc_get(format);
+  l.planes = Av().av_pix_fmt_count_planes(format);
   if (!d || l.planes <= 0 || l.planes > 4)
     return false;
   for (int i = 0; i < l.planes; ++i) {
     const bool chroma = i == 1 || i == 2;
     l.rows[i] = chroma ? AV_CEIL_RSHIFT(p->height, d->log2_chroma_h) : p->height;
-    l.bytes[i] = av_image_get_linesize(format, p->width, i);
+    l.bytes[i] = Av().av_image_get_linesize(format, p->width, i);
     if (!p->data[i] || l.bytes[i] <= 0 || p->linesize[i] < l.bytes[i] || l.rows[i] <= 0)
       return false;
   }
@@ -98,7 +97,7 @@ GstBuffer* WrapPicture(const AVFrame* p) {
   TPlaneLayout l;
   if (!LayoutOf(p, l))
     return nullptr;
-  AVFrame* share = av_frame_clone(p);
+  AVFrame* share = Av().av_frame_clone(p);
   if (!share)
     return nullptr;
   auto* held = new THeldPicture{share, l.planes};
@@ -138,9 +137,9 @@ GstFlowReturn CopyPicture(GstVideoDecoder* dec, GstVideoCodecFrame* frame, const
   if (!mapped)
     return GST_FLOW_ERROR;
   for (int i = 0; i < l.planes && i < static_cast<int>(GST_VIDEO_FRAME_N_PLANES(&v)); ++i)
-    av_image_copy_plane(static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&v, i)), GST_VIDEO_FRAME_PLANE_STRIDE(&v, i),
-                        p->data[i], p->linesize[i], std::min(l.bytes[i], GST_VIDEO_FRAME_PLANE_STRIDE(&v, i)),
-                        l.rows[i]);
+    Av().av_image_copy_plane(static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&v, i)),
+                             GST_VIDEO_FRAME_PLANE_STRIDE(&v, i), p->data[i], p->linesize[i],
+                             std::min(l.bytes[i], GST_VIDEO_FRAME_PLANE_STRIDE(&v, i)), l.rows[i]);
   gst_video_frame_unmap(&v);
   return GST_FLOW_OK;
 }
@@ -157,7 +156,7 @@ GstFlowReturn Negotiate(GstVideoDecoder* dec, const AVFrame* p) {
     return GST_FLOW_OK;
   const GstVideoFormat format = AvVideoFormat(p->format);
   if (format == GST_VIDEO_FORMAT_UNKNOWN || p->width <= 0 || p->height <= 0) {
-    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format));
+    const char* name = Av().av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format));
     GST_ELEMENT_ERROR(dec, STREAM, FORMAT, (nullptr),
                       ("pictures of %s, %dx%d, cannot be handed on", name ? name : "?", p->width, p->height));
     return GST_FLOW_NOT_NEGOTIATED;
@@ -213,7 +212,7 @@ GstFlowReturn Output(GstVideoDecoder* dec, AVFrame* p) {
   TVidState& s = State(dec);
   GstVideoCodecFrame* frame = gst_video_decoder_get_frame(dec, static_cast<int>(p->reordered_opaque));
   if (!frame) {
-    av_frame_unref(p);
+    Av().av_frame_unref(p);
     return GST_FLOW_OK;
   }
   ReleaseGhosts(dec, frame->system_frame_number);
@@ -225,7 +224,7 @@ GstFlowReturn Output(GstVideoDecoder* dec, AVFrame* p) {
   }
   if (flow == GST_FLOW_OK && (p->flags & AV_FRAME_FLAG_CORRUPT))
     GST_BUFFER_FLAG_SET(frame->output_buffer, GST_BUFFER_FLAG_CORRUPTED);
-  av_frame_unref(p);
+  Av().av_frame_unref(p);
   if (flow != GST_FLOW_OK) {
     gst_video_decoder_release_frame(dec, frame);
     return flow;
@@ -236,7 +235,7 @@ GstFlowReturn Output(GstVideoDecoder* dec, AVFrame* p) {
 GstFlowReturn ReceiveAll(GstVideoDecoder* dec) {
   TVidState& s = State(dec);
   GstFlowReturn flow = GST_FLOW_OK;
-  while (flow == GST_FLOW_OK && avcodec_receive_frame(s.ctx, s.picture) == 0)
+  while (flow == GST_FLOW_OK && Av().avcodec_receive_frame(s.ctx, s.picture) == 0)
     flow = Output(dec, s.picture);
   return flow;
 }
@@ -247,13 +246,14 @@ GstFlowReturn Drain(GstVideoDecoder* dec) {
   TVidState& s = State(dec);
   if (!s.ctx)
     return GST_FLOW_OK;
-  GstFlowReturn flow = avcodec_send_packet(s.ctx, nullptr) == 0 ? ReceiveAll(dec) : GST_FLOW_OK;
-  avcodec_flush_buffers(s.ctx);
+  GstFlowReturn flow = Av().avcodec_send_packet(s.ctx, nullptr) == 0 ? ReceiveAll(dec) : GST_FLOW_OK;
+  Av().avcodec_flush_buffers(s.ctx);
   return flow;
 }
 
 void Close(TVidState& s) {
-  avcodec_free_context(&s.ctx);
+  if (s.ctx)
+    Av().avcodec_free_context(&s.ctx);
   s.format = AV_PIX_FMT_NONE;
   s.width = s.height = 0;
   s.sar = AVRational{0, 1};
@@ -263,14 +263,14 @@ gboolean SetFormat(GstVideoDecoder* dec, GstVideoCodecState* state) {
   TTsanUse use(dec);
   TVidState& s = State(dec);
   const AVCodecID id = AvCodecForCaps(state->caps);
-  const AVCodec* codec = id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
+  const AVCodec* codec = id != AV_CODEC_ID_NONE ? Av().avcodec_find_decoder(id) : nullptr;
   if (!codec)
     return FALSE;
   if (s.ctx) {
     Drain(dec);
     Close(s);
   }
-  s.ctx = avcodec_alloc_context3(codec);
+  s.ctx = Av().avcodec_alloc_context3(codec);
   if (!s.ctx)
     return FALSE;
   const GstStructure* st = gst_caps_get_structure(state->caps, 0);
@@ -278,7 +278,7 @@ gboolean SetFormat(GstVideoDecoder* dec, GstVideoCodecState* state) {
     GstBuffer* data = gst_value_get_buffer(v);
     const gsize size = data ? gst_buffer_get_size(data) : 0;
     if (size > 0 && size <= kMaxCodecData) {
-      s.ctx->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+      s.ctx->extradata = static_cast<uint8_t*>(Av().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
       if (s.ctx->extradata) {
         gst_buffer_extract(data, 0, s.ctx->extradata, size);
         s.ctx->extradata_size = static_cast<int>(size);
@@ -292,7 +292,7 @@ gboolean SetFormat(GstVideoDecoder* dec, GstVideoCodecState* state) {
   s.ctx->thread_count =
       AvDecodeThreads(codec->name, static_cast<int>(g_get_num_processors()), s.ctx->width, s.ctx->height, fps);
   s.ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(s.ctx, codec, nullptr) < 0) {
+  if (Av().avcodec_open2(s.ctx, codec, nullptr) < 0) {
     GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr), ("libavcodec could not open %s", codec->name));
     Close(s);
     return FALSE;
@@ -336,7 +336,7 @@ GstFlowReturn HandleFrame(GstVideoDecoder* dec, GstVideoCodecFrame* frame) {
   gst_video_codec_frame_unref(frame);
   GstFlowReturn flow = GST_FLOW_OK;
   int sent;
-  while ((sent = avcodec_send_packet(s.ctx, s.packet)) == AVERROR(EAGAIN)) {
+  while ((sent = Av().avcodec_send_packet(s.ctx, s.packet)) == AVERROR(EAGAIN)) {
     flow = ReceiveAll(dec); // it takes no more before its pictures are taken
     if (flow != GST_FLOW_OK)
       return flow;
@@ -354,11 +354,17 @@ gboolean DecideAllocation(GstVideoDecoder* dec, GstQuery* query) {
 
 gboolean Start(GstVideoDecoder* dec) {
   TTsanUse use(dec);
+  if (!AvLibrary()) {
+    GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr),
+                      ("libavcodec.so.%d and libavutil.so.%d could not be loaded", LIBAVCODEC_VERSION_MAJOR,
+                       LIBAVUTIL_VERSION_MAJOR));
+    return FALSE;
+  }
   TVidState& s = State(dec);
   if (!s.picture)
-    s.picture = av_frame_alloc();
+    s.picture = Av().av_frame_alloc();
   if (!s.packet)
-    s.packet = av_packet_alloc();
+    s.packet = Av().av_packet_alloc();
   return s.picture && s.packet;
 }
 
@@ -375,7 +381,7 @@ gboolean Stop(GstVideoDecoder* dec) {
 gboolean Flush(GstVideoDecoder* dec) {
   TTsanUse use(dec);
   if (TVidState& s = State(dec); s.ctx)
-    avcodec_flush_buffers(s.ctx);
+    Av().avcodec_flush_buffers(s.ctx);
   return TRUE;
 }
 
@@ -385,8 +391,10 @@ void Finalize(GObject* object) {
   Close(*s);
   if (s->input)
     gst_video_codec_state_unref(s->input);
-  av_frame_free(&s->picture);
-  av_packet_free(&s->packet);
+  if (s->picture)
+    Av().av_frame_free(&s->picture);
+  if (s->packet)
+    Av().av_packet_free(&s->packet);
   delete s;
   G_OBJECT_CLASS(zv_av_vid_dec_parent_class)->finalize(object);
 }

@@ -288,6 +288,24 @@ TEST(MachineFacts, ComeFromThisMachine) {
 #endif
 }
 
+TEST(MachineFacts, TheClockIsTheFirstProcessorsAsTheKernelTellsIt) {
+  struct TCase {
+    const char* text;
+    uint32_t mhz;
+  } cases[] = {
+      {"processor\t: 0\ncpu MHz\t\t: 2596.126\ncache size\t: 1024 KB\nprocessor\t: 1\ncpu MHz\t\t: 3100.000\n", 2596},
+      {"cpu MHz : 2599.5\n", 2600}, // halves to even
+      {"cpu MHz : 2598.5\n", 2598},
+      {"processor : 0\nBogoMIPS : 48.00\n", 0}, // an ARM machine's text tells none
+      {"cpu MHz : \n", 0},
+      {"cpu MHz : fast\n", 0},
+      {"cpu MHz : -5\n", 0},
+      {"", 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(CpuMHzOf(c.text), c.mhz) << c.text;
+}
+
 TEST(HResultName, SymbolicNamesAndHexForTheRest) {
   EXPECT_EQ(HResultName(0), "S_OK");
   EXPECT_EQ(HResultName(1), "S_FALSE");
