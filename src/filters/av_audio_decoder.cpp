@@ -159,12 +159,8 @@ void Close(TAudState& s) {
 gboolean SetFormat(GstAudioDecoder* dec, GstCaps* caps) {
   TTsanUse use(dec);
   TAudState& s = State(dec);
-  const AVCodecID id = AvCodecForCaps(caps);
-  const AVCodec* codec = id != AV_CODEC_ID_NONE ? Av().avcodec_find_decoder(id) : nullptr;
-  if (!codec)
-    return FALSE;
   Close(s);
-  s.ctx = Av().avcodec_alloc_context3(codec);
+  s.ctx = AvContextForCaps(caps, kMaxCodecData);
   if (!s.ctx)
     return FALSE;
   const GstStructure* st = gst_caps_get_structure(caps, 0);
@@ -173,19 +169,7 @@ gboolean SetFormat(GstAudioDecoder* dec, GstCaps* caps) {
     s.ctx->sample_rate = rate;
   if (gst_structure_get_int(st, "channels", &channels) && channels > 0 && channels <= 64)
     Av().av_channel_layout_default(&s.ctx->ch_layout, channels);
-  if (const GValue* v = gst_structure_get_value(st, "codec_data"); v && G_VALUE_HOLDS(v, GST_TYPE_BUFFER)) {
-    GstBuffer* data = gst_value_get_buffer(v);
-    const gsize size = data ? gst_buffer_get_size(data) : 0;
-    if (size > 0 && size <= kMaxCodecData) {
-      s.ctx->extradata = static_cast<uint8_t*>(Av().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-      if (s.ctx->extradata) {
-        gst_buffer_extract(data, 0, s.ctx->extradata, size);
-        s.ctx->extradata_size = static_cast<int>(size);
-      }
-    }
-  }
-  if (Av().avcodec_open2(s.ctx, codec, nullptr) < 0) {
-    GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr), ("libavcodec could not open %s", codec->name));
+  if (!AvOpenContext(GST_ELEMENT(dec), s.ctx)) {
     Close(s);
     return FALSE;
   }
@@ -202,19 +186,8 @@ GstFlowReturn HandleFrame(GstAudioDecoder* dec, GstBuffer* buffer) {
     Av().avcodec_flush_buffers(s.ctx);
     return GST_FLOW_OK;
   }
-  GstMapInfo map;
-  if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+  if (!AvPacketOf(buffer, kMaxPacket, s.padded, s.packet))
     return gst_audio_decoder_finish_frame(dec, nullptr, 1);
-  if (map.size == 0 || map.size > kMaxPacket) {
-    gst_buffer_unmap(buffer, &map);
-    return gst_audio_decoder_finish_frame(dec, nullptr, 1);
-  }
-  s.padded.resize(map.size + AV_INPUT_BUFFER_PADDING_SIZE);
-  std::memcpy(s.padded.data(), map.data, map.size);
-  std::memset(s.padded.data() + map.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-  gst_buffer_unmap(buffer, &map);
-  s.packet->data = s.padded.data();
-  s.packet->size = static_cast<int>(map.size);
   GstFlowReturn flow = GST_FLOW_OK;
   s.out.clear();
   if (Av().avcodec_send_packet(s.ctx, s.packet) < 0) {
@@ -246,12 +219,8 @@ void Flush(GstAudioDecoder* dec, gboolean) {
 
 gboolean Start(GstAudioDecoder* dec) {
   TTsanUse use(dec);
-  if (!AvLibrary()) {
-    GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr),
-                      ("libavcodec.so.%d and libavutil.so.%d could not be loaded", LIBAVCODEC_VERSION_MAJOR,
-                       LIBAVUTIL_VERSION_MAJOR));
+  if (!AvLibraryFor(GST_ELEMENT(dec)))
     return FALSE;
-  }
   TAudState& s = State(dec);
   if (!s.frame)
     s.frame = Av().av_frame_alloc();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gst/gst.h>
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -48,5 +51,20 @@ struct TAvLibrary {
 // The functions, loaded on the first call from any thread; null when the libraries (of the major
 // versions the program was built with) cannot be loaded.
 const TAvLibrary* AvLibrary();
+
+// What both decoders do alike.
+
+// The loaded library, with an element error when it cannot be loaded.
+const TAvLibrary* AvLibraryFor(GstElement* element);
+
+// A codec context for a stream of these caps, its codec_data (at most `maxCodecData` bytes) given
+// as the codec's extradata; none when no codec of libavcodec takes the caps.
+AVCodecContext* AvContextForCaps(const GstCaps* caps, gsize maxCodecData);
+// Opens it, with an element error when libavcodec refuses.
+bool AvOpenContext(GstElement* element, AVCodecContext* ctx);
+
+// The packet over a copy of the buffer's bytes (libavcodec reads a little past their end, so the
+// copy ends in zeros); false for an empty or unreadable buffer, or one larger than `maxSize`.
+bool AvPacketOf(GstBuffer* buffer, gsize maxSize, std::vector<uint8_t>& padded, AVPacket* packet);
 
 } // namespace zv

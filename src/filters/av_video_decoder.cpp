@@ -262,38 +262,21 @@ void Close(TVidState& s) {
 gboolean SetFormat(GstVideoDecoder* dec, GstVideoCodecState* state) {
   TTsanUse use(dec);
   TVidState& s = State(dec);
-  const AVCodecID id = AvCodecForCaps(state->caps);
-  const AVCodec* codec = id != AV_CODEC_ID_NONE ? Av().avcodec_find_decoder(id) : nullptr;
-  if (!codec)
-    return FALSE;
   if (s.ctx) {
     Drain(dec);
     Close(s);
   }
-  s.ctx = Av().avcodec_alloc_context3(codec);
+  s.ctx = AvContextForCaps(state->caps, kMaxCodecData);
   if (!s.ctx)
     return FALSE;
-  const GstStructure* st = gst_caps_get_structure(state->caps, 0);
-  if (const GValue* v = gst_structure_get_value(st, "codec_data"); v && G_VALUE_HOLDS(v, GST_TYPE_BUFFER)) {
-    GstBuffer* data = gst_value_get_buffer(v);
-    const gsize size = data ? gst_buffer_get_size(data) : 0;
-    if (size > 0 && size <= kMaxCodecData) {
-      s.ctx->extradata = static_cast<uint8_t*>(Av().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-      if (s.ctx->extradata) {
-        gst_buffer_extract(data, 0, s.ctx->extradata, size);
-        s.ctx->extradata_size = static_cast<int>(size);
-      }
-    }
-  }
   const GstVideoInfo& info = state->info;
   s.ctx->width = GST_VIDEO_INFO_WIDTH(&info);
   s.ctx->height = GST_VIDEO_INFO_HEIGHT(&info);
   const double fps = info.fps_d > 0 ? static_cast<double>(info.fps_n) / info.fps_d : 0;
   s.ctx->thread_count =
-      AvDecodeThreads(codec->name, static_cast<int>(g_get_num_processors()), s.ctx->width, s.ctx->height, fps);
+      AvDecodeThreads(s.ctx->codec->name, static_cast<int>(g_get_num_processors()), s.ctx->width, s.ctx->height, fps);
   s.ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (Av().avcodec_open2(s.ctx, codec, nullptr) < 0) {
-    GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr), ("libavcodec could not open %s", codec->name));
+  if (!AvOpenContext(GST_ELEMENT(dec), s.ctx)) {
     Close(s);
     return FALSE;
   }
@@ -310,26 +293,12 @@ GstFlowReturn HandleFrame(GstVideoDecoder* dec, GstVideoCodecFrame* frame) {
     gst_video_decoder_release_frame(dec, frame);
     return NotNegotiated(dec);
   }
-  GstMapInfo map;
-  if (!gst_buffer_map(frame->input_buffer, &map, GST_MAP_READ)) {
-    gst_video_decoder_release_frame(dec, frame);
-    GST_ELEMENT_ERROR(dec, RESOURCE, READ, (nullptr), ("a compressed picture could not be read"));
-    return GST_FLOW_ERROR;
-  }
   // An empty chunk (AVI's "same picture again") or damage: nothing to decode.
-  if (map.size == 0 || map.size > kMaxPacket) {
-    gst_buffer_unmap(frame->input_buffer, &map);
+  if (!AvPacketOf(frame->input_buffer, kMaxPacket, s.padded, s.packet)) {
     gst_video_decoder_release_frame(dec, frame);
     return GST_FLOW_OK;
   }
-  // libavcodec reads a little past the end of what it is given.
-  s.padded.resize(map.size + AV_INPUT_BUFFER_PADDING_SIZE);
-  std::memcpy(s.padded.data(), map.data, map.size);
-  std::memset(s.padded.data() + map.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-  s.packet->data = s.padded.data();
-  s.packet->size = static_cast<int>(map.size);
   s.packet->flags = GST_BUFFER_FLAG_IS_SET(frame->input_buffer, GST_BUFFER_FLAG_DELTA_UNIT) ? 0 : AV_PKT_FLAG_KEY;
-  gst_buffer_unmap(frame->input_buffer, &map);
   // The picture comes back with the number of its frame, which the decoder's list keeps till then.
   s.ctx->reordered_opaque = frame->system_frame_number;
   const guint32 number = frame->system_frame_number;
@@ -354,12 +323,8 @@ gboolean DecideAllocation(GstVideoDecoder* dec, GstQuery* query) {
 
 gboolean Start(GstVideoDecoder* dec) {
   TTsanUse use(dec);
-  if (!AvLibrary()) {
-    GST_ELEMENT_ERROR(dec, LIBRARY, INIT, (nullptr),
-                      ("libavcodec.so.%d and libavutil.so.%d could not be loaded", LIBAVCODEC_VERSION_MAJOR,
-                       LIBAVUTIL_VERSION_MAJOR));
+  if (!AvLibraryFor(GST_ELEMENT(dec)))
     return FALSE;
-  }
   TVidState& s = State(dec);
   if (!s.picture)
     s.picture = Av().av_frame_alloc();
