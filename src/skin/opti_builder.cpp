@@ -1,6 +1,8 @@
 #include "skin/opti_builder.h"
 
 #include "core/error.h"
+#include "core/format.h"
+#include "core/session_log.h"
 #include "core/text_util.h"
 
 #include <filesystem>
@@ -113,7 +115,16 @@ void TOptiBuilder::LoadFromStream(TStream& stream) {
   resource_.Load(pack);
 }
 
-std::unique_ptr<TOptiWrapper> TOptiBuilder::Build(const TXMLNode& element, QWidget* parent) {
+std::unique_ptr<TOptiWrapper> TOptiBuilder::Build(const TXMLNode& element, QWidget* parent, int depth) {
+  if (built_ >= kMaxControls || depth > kMaxDepth) {
+    if (!toldLimit_)
+      Log(Format("!TOptiBuilder.Build: a skin builds at most %d controls, nested at most %d deep; the rest of "
+                 "it is left out",
+                 kMaxControls, kMaxDepth));
+    toldLimit_ = true;
+    return nullptr;
+  }
+  ++built_;
   const TFactory* factory = &types_.front().second;
   std::string type = element.GetAttr("type");
   for (const auto& [name, make] : types_)
@@ -122,7 +133,8 @@ std::unique_ptr<TOptiWrapper> TOptiBuilder::Build(const TXMLNode& element, QWidg
   std::unique_ptr<TOptiWrapper> wrapper = (*factory)(element, *this, parent);
   wrapper->CreateControl();
   for (const auto& child : element.Children())
-    wrapper->Children.push_back(Build(*child, wrapper->Control()));
+    if (std::unique_ptr<TOptiWrapper> built = Build(*child, wrapper->Control(), depth + 1))
+      wrapper->Children.push_back(std::move(built));
   return wrapper;
 }
 

@@ -76,7 +76,12 @@ public:
   void LoadFromStream(TStream& stream);
   // The root wrapper of the definition with that id (case ignored), or none.
   std::unique_ptr<TOptiWrapper> BuildDef(std::string_view id, QWidget* parent);
-  std::unique_ptr<TOptiWrapper> Build(const TXMLNode& element, QWidget* parent);
+  // The control of an element and its children; none once the skin has built as many controls
+  // as one may (a window of tens of thousands of widgets cannot even be painted), and no children
+  // deeper than a skin may nest them. What is left out is told in the session log, once.
+  std::unique_ptr<TOptiWrapper> Build(const TXMLNode& element, QWidget* parent, int depth = 0);
+  static constexpr int kMaxControls = 1000;
+  static constexpr int kMaxDepth = 32;
   // A copy of the area; empty when the reference names none.
   TBitmap32 GetBitmap(std::string_view reference) const;
   void Clear() { resource_.Clear(); }
@@ -89,6 +94,8 @@ private:
   ISkinHost& host_;
   TOptiResource resource_;
   std::vector<std::pair<std::string, TFactory>> types_;
+  int built_ = 0;
+  bool toldLimit_ = false;
 };
 
 } // namespace zv

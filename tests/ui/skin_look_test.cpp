@@ -284,6 +284,47 @@ TEST(SkinLook, SkinControlsPlaceThemselvesAndFollowTheirModels) {
   EXPECT_EQ(host.tick.Count(), 0u) << "freed controls leave the tick";
 }
 
+// A skin of 30 000 sibling controls (a few kilobytes zipped) overflowed the stack when its window
+// was painted, and controls nested thousands deep overflow it while they are built: a skin builds
+// its first thousand controls, nested at most 32 deep, and the window paints.
+TEST(SkinLook, AHostileSkinBuildsAThousandControlsAtMostAndPaints) {
+  zvtest::TempDir dir;
+  std::string xml = R"(<SKIN><CTLDEF id="Wide" type="panel" size="400,21">)";
+  for (int i = 0; i < 30000; ++i)
+    xml += R"(<CONTROL type="Dummy" pos="1,1" size="2,2"/>)";
+  xml += R"(</CTLDEF><CTLDEF id="Deep" type="panel" size="400,21">)";
+  for (int i = 0; i < 200; ++i)
+    xml += R"(<CONTROL type="Panel" pos="0,0" size="-1,-1">)";
+  for (int i = 0; i < 200; ++i)
+    xml += "</CONTROL>";
+  xml += "</CTLDEF></SKIN>";
+  zvtest::WriteFile(dir.file("interface.xml"), xml);
+  FakeHost host;
+  QWidget parent;
+  parent.resize(400, 21);
+  parent.show();
+  {
+    TOptiBuilder builder(host);
+    builder.Load(dir.str());
+    auto wide = builder.BuildDef("wide", &parent);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->Children.size(), static_cast<size_t>(TOptiBuilder::kMaxControls - 1));
+    EXPECT_EQ(builder.BuildDef("deep", &parent), nullptr) << "the skin's controls are spent";
+    EXPECT_FALSE(parent.grab().isNull());
+    delete wide->Control();
+  }
+  TOptiBuilder builder(host);
+  builder.Load(dir.str());
+  auto deep = builder.BuildDef("deep", &parent);
+  ASSERT_NE(deep, nullptr);
+  int levels = 0;
+  for (const TOptiWrapper* w = deep.get(); w; w = w->Children.empty() ? nullptr : w->Children.front().get())
+    ++levels;
+  EXPECT_EQ(levels, TOptiBuilder::kMaxDepth + 1);
+  EXPECT_FALSE(parent.grab().isNull());
+  delete deep->Control();
+}
+
 TEST(SkinLook, TheWindowSwitchesLooksAndKeepsControlsWhenASkinFails) {
   zvtest::TempDir home;
   qputenv("ZELVAR_HOME", home.str().c_str());
