@@ -4,8 +4,11 @@
 #include "core/session_log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace zv {
 
@@ -97,15 +100,46 @@ intptr_t TWinAMP::Message(unsigned message, uintptr_t first, intptr_t second) {
   return 0;
 }
 
+std::string MachineCodeRefusal(const struct stat& st, uid_t user, bool folder) {
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+    return folder ? "not a folder" : "not a regular file";
+  if (st.st_uid != user && st.st_uid != 0)
+    return Format("owned by user %d", static_cast<int64_t>(st.st_uid));
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("writable by others (mode ") + mode + ")";
+  }
+  return {};
+}
+
 void TWinAMP::StartPlugins() {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::path(exeDir_) / "WinAMP";
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    return;
+  if (const std::string why = MachineCodeRefusal(st, ::getuid(), true); !why.empty()) {
+    Log("!WinAMP: no plug-in is loaded from " + folder.string() + ": " + why);
+    return;
+  }
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     if (entry.path().extension() == ".so")
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
+    // Looked at without waiting on a pipe or a device.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    std::string why = fd < 0 ? "cannot be opened" : ::fstat(fd, &st) != 0 ? "cannot be read" : "";
+    if (why.empty())
+      why = MachineCodeRefusal(st, ::getuid(), false);
+    if (fd >= 0)
+      ::close(fd);
+    if (!why.empty()) {
+      Log("!WinAMP: plug-in " + file.filename().string() + " refused: " + why);
+      continue;
+    }
     void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
       continue;

@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zv {
+
+// Why a file or folder may not be loaded from as machine code (empty when it may): only a regular
+// file (a folder) owned by `user` or by root that nobody else can write. Plug-ins run inside the
+// program as soon as they are loaded.
+std::string MachineCodeRefusal(const struct stat& st, uid_t user, bool folder);
 
 struct TWinAMPHost {
   std::function<void(int code)> post;
@@ -33,6 +39,8 @@ public:
   // next message.
   intptr_t Message(unsigned message, uintptr_t first, intptr_t second);
 
+  // Loads the plug-ins of the "WinAMP" folder beside the program, in name order; a folder or file
+  // that MachineCodeRefusal refuses is left alone and said in the session log.
   void StartPlugins();
   void StopPlugins();
   std::vector<std::string> PluginNames() const;

@@ -1,9 +1,15 @@
 // The bridge's messages, and a plug-in built by the tests loaded from the "WinAMP" folder.
 #include "platform/winamp_bridge.h"
 
+#include "test_util.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -47,4 +53,64 @@ TEST(WinAMPBridge, CommandsPostTheirCodesQuestionsAreAnsweredAndPluginsTalkBack)
   EXPECT_EQ(posted, (std::vector<int>{250, 401, 105}));
   EXPECT_TRUE(bridge.PluginNames().empty());
   EXPECT_EQ(zelvar_bridge_send(nullptr, ZV_BRIDGE_USER, 0, 0), 0) << "an unknown handle is answered with nothing";
+}
+
+TEST(WinAMPBridge, OnlyFilesAndFoldersNobodyElseCanWriteAreLoadedFrom) {
+  struct TCase {
+    mode_t mode;
+    uid_t owner;
+    bool folder;
+    const char* refusal;
+  } cases[] = {
+      {S_IFREG | 0644, 1000, false, ""},
+      {S_IFREG | 0755, 0, false, ""}, // root's
+      {S_IFREG | 0600, 1000, false, ""},
+      {S_IFREG | 0664, 1000, false, "writable by others (mode 0664)"},
+      {S_IFREG | 0646, 1000, false, "writable by others (mode 0646)"},
+      {S_IFREG | 0644, 1001, false, "owned by user 1001"},
+      {S_IFIFO | 0644, 1000, false, "not a regular file"},
+      {S_IFDIR | 0755, 1000, false, "not a regular file"},
+      {S_IFDIR | 0755, 1000, true, ""},
+      {S_IFDIR | 0777, 1000, true, "writable by others (mode 0777)"},
+      {S_IFDIR | 01777, 0, true, "writable by others (mode 1777)"},
+      {S_IFREG | 0755, 1000, true, "not a folder"},
+  };
+  for (const TCase& c : cases) {
+    struct stat st {};
+    st.st_mode = c.mode;
+    st.st_uid = c.owner;
+    EXPECT_EQ(MachineCodeRefusal(st, 1000, c.folder), c.refusal) << std::oct << c.mode;
+  }
+}
+
+// A pipe named like a plug-in held the start up for ever in open(); a plug-in anyone may write, or
+// one in a folder anyone may write, ran inside the program.
+TEST(WinAMPBridge, PipesAndPlugInsOthersCanWriteAreNotLoaded) {
+  namespace fs = std::filesystem;
+  zvtest::TempDir home;
+  const fs::path folder = home.path() / "WinAMP";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms(0755));
+  const fs::path built = fs::path(ZV_BRIDGE_HOME) / "WinAMP" / "zvtest_plugin.so";
+  fs::copy_file(built, folder / "b_open.so");
+  fs::permissions(folder / "b_open.so", fs::perms(0666));
+  ASSERT_EQ(::mkfifo((folder / "a_pipe.so").c_str(), 0644), 0);
+  std::vector<int> posted;
+  TWinAMPHost host;
+  host.post = [&](int code) { posted.push_back(code); };
+  host.playing = [] { return false; };
+  TWinAMP bridge(host, home.str(), false);
+  const auto started = std::chrono::steady_clock::now();
+  bridge.StartPlugins();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(bridge.PluginNames().empty());
+  // The same plug-in kept to its owner loads; in a folder anyone may write, nothing does.
+  fs::permissions(folder / "b_open.so", fs::perms(0644));
+  bridge.StartPlugins();
+  EXPECT_EQ(bridge.PluginNames(), (std::vector<std::string>{"Zelvar test plug-in"}));
+  bridge.StopPlugins();
+  fs::permissions(folder, fs::perms(0777));
+  bridge.StartPlugins();
+  EXPECT_TRUE(bridge.PluginNames().empty());
+  bridge.StopPlugins();
 }
