@@ -8,6 +8,9 @@
 #include <gst/audio/audio.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
 
@@ -89,6 +92,60 @@ TEST_F(Dvd, TheDiscFolderIsFoundFromItsFileItsFolderOrTheFolderAbove) {
   EXPECT_EQ(DvdRoot(Media("mpeg4_mp3.avi")), "");
   EXPECT_EQ(DvdRoot(root + "/VIDEO_TS/missing"), "");
   EXPECT_TRUE(MissingDvdElements().empty()) << "the DVD elements are installed by scripts/install-deps.sh";
+}
+
+// Copies of the suite's disc damaged as found in the wild or made on purpose: the reader crashed
+// on information files cut short and waited for ever on a pipe where a picture file should be.
+TEST_F(Dvd, ADamagedDiscFolderIsRefusedBeforeTheReaderSeesIt) {
+  namespace fs = std::filesystem;
+  zvtest::TempDir dir;
+  const auto copy = [&](const std::string& name) {
+    const fs::path root = dir.path() / name;
+    fs::copy(Media("dvd"), root, fs::copy_options::recursive);
+    return root;
+  };
+  const auto cut = [](const fs::path& file, uintmax_t size) { fs::resize_file(file, size); };
+  const auto poke = [](const fs::path& file, long at, uint8_t value) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.put(static_cast<char>(value));
+  };
+  struct TCase {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    const char* why; // empty: whole
+  } cases[] = {
+      {"whole", [](const fs::path&) {}, ""},
+      {"cut",
+       [&](const fs::path& r) {
+         cut(r / "VIDEO_TS/VIDEO_TS.IFO", 3000);
+         cut(r / "VIDEO_TS/VIDEO_TS.BUP", 3000);
+       },
+       "VIDEO_TS.IFO is cut short"},
+      {"header", [&](const fs::path& r) { cut(r / "VIDEO_TS/VTS_02_0.IFO", 100); }, "VTS_02_0.IFO is cut short"},
+      {"pointer", [&](const fs::path& r) { poke(r / "VIDEO_TS/VTS_01_0.IFO", 0xCC, 0x40); }, // the title programs
+       "VTS_01_0.IFO points past its end"},
+      {"kind", [&](const fs::path& r) { poke(r / "VIDEO_TS/VIDEO_TS.IFO", 0, 'X'); },
+       "VIDEO_TS.IFO is not a disc's information file"},
+      {"pipe",
+       [&](const fs::path& r) {
+         fs::remove(r / "VIDEO_TS/VTS_01_1.VOB");
+         ASSERT_EQ(::mkfifo((r / "VIDEO_TS/VTS_01_1.VOB").c_str(), 0644), 0);
+       },
+       "VTS_01_1.VOB is not a file"},
+  };
+  for (const TCase& c : cases) {
+    const fs::path root = copy(c.name);
+    c.damage(root);
+    EXPECT_EQ(DvdFolderDamage(root.string()), c.why) << c.name;
+  }
+  // The player's way in: refused at once with its own code, neither crashed nor held up.
+  ASSERT_NE(dvd, nullptr);
+  for (const char* name : {"cut", "pipe"}) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(dvd->SetDVDDirectory((dir.path() / name / "VIDEO_TS/VIDEO_TS.IFO").string()), ZV_E_DVD_DAMAGED) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << name;
+  }
 }
 
 TEST_F(Dvd, TheMenuShowsItsButtonsPlayTitlesAndTheTitleMenuComesBack) {

@@ -65,6 +65,7 @@ constexpr HRESULT ZV_E_ADDRESS_REFUSED = Code(0x800C0011); // a scheme the progr
 // A DVD folder without a readable VIDEO_TS.IFO, and a disc that is encrypted.
 constexpr HRESULT ZV_E_NOT_A_DVD = Code(0x80040290);
 constexpr HRESULT ZV_E_DVD_ENCRYPTED = Code(0x80040291);
+constexpr HRESULT ZV_E_DVD_DAMAGED = Code(0x80040292);
 constexpr HRESULT HttpStatusResult(int status) { return Code(0x80190000u | (static_cast<uint32_t>(status) & 0xFFFFu)); }
 // The HTTP status of a code made by HttpStatusResult, or 0.
 constexpr int HttpStatusOf(HRESULT code) {

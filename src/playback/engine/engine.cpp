@@ -53,6 +53,7 @@ std::string StandardErrorText(HRESULT code) {
   case ZV_E_REDIRECT_FAILED: return "The redirection could not be followed.";
   case ZV_E_ADDRESS_REFUSED: return "Addresses of this kind are not opened.";
   case ZV_E_NOT_A_DVD: return "The folder holds no DVD: VIDEO_TS.IFO is missing or cannot be read.";
+  case ZV_E_DVD_DAMAGED: return "The disc is damaged: files of its VIDEO_TS folder are cut short or are not files.";
   case ZV_E_DVD_ENCRYPTED: return "The disc is encrypted, and the system has no library to decrypt it (libdvdcss).";
   default:
     if (int status = HttpStatusOf(code))

@@ -1,12 +1,17 @@
 #include "playback/engine/gst_dvd_navigator.h"
 
+#include "core/session_log.h"
 #include "core/system_helper.h"
 
 #include <gst/video/navigation.h>
 
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace eng {
 
@@ -144,6 +149,59 @@ std::string DvdRoot(const std::string& name) {
   for (const char* ifo : {"VIDEO_TS/VIDEO_TS.IFO", "video_ts/video_ts.ifo"})
     if (::access((p / ifo).c_str(), R_OK) == 0)
       return p.string();
+  return {};
+}
+
+namespace {
+// An information file's header: its kind, the last sector of the file itself, and the sectors
+// where its tables start (0: none), each of which must lie in the file.
+std::string IfoDamage(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return file.filename().string() + " cannot be read";
+  struct stat st {};
+  unsigned char head[0xE8] = {};
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head, sizeof head, 0) == sizeof head;
+  ::close(fd);
+  if (!read)
+    return file.filename().string() + " is cut short";
+  const auto be32 = [&head](size_t at) {
+    return static_cast<uint32_t>(head[at]) << 24 | static_cast<uint32_t>(head[at + 1]) << 16 |
+           static_cast<uint32_t>(head[at + 2]) << 8 | head[at + 3];
+  };
+  const bool vmg = std::memcmp(head, "DVDVIDEO-VMG", 12) == 0;
+  if (!vmg && std::memcmp(head, "DVDVIDEO-VTS", 12) != 0)
+    return file.filename().string() + " is not a disc's information file";
+  constexpr uint64_t kSector = 2048;
+  const uint64_t sectors = static_cast<uint64_t>(be32(0x1C)) + 1;
+  if (sectors * kSector > static_cast<uint64_t>(st.st_size))
+    return file.filename().string() + " is cut short";
+  const std::vector<size_t> tables = vmg ? std::vector<size_t>{0xC4, 0xC8, 0xCC, 0xD0, 0xD4, 0xD8, 0xDC}
+                                         : std::vector<size_t>{0xC8, 0xCC, 0xD0, 0xD4, 0xD8, 0xDC, 0xE0, 0xE4};
+  for (size_t at : tables)
+    if (be32(at) >= sectors)
+      return file.filename().string() + " points past its end";
+  return {};
+}
+} // namespace
+
+std::string DvdFolderDamage(const std::string& root) {
+  std::error_code ec;
+  fs::path folder = fs::path(root) / "VIDEO_TS";
+  if (!fs::is_directory(folder, ec))
+    folder = fs::path(root) / "video_ts";
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::string ext = entry.path().extension().string();
+    for (char& c : ext)
+      c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (ext != ".IFO" && ext != ".BUP" && ext != ".VOB")
+      continue;
+    if (!fs::is_regular_file(entry.status(ec)))
+      return entry.path().filename().string() + " is not a file";
+    if (ext == ".IFO")
+      if (std::string damage = IfoDamage(entry.path()); !damage.empty())
+        return damage;
+  }
   return {};
 }
 
@@ -392,6 +450,12 @@ HRESULT TGstDvdNavigator::SetDVDDirectory(const std::string& folder) {
   std::string root = DvdRoot(folder);
   if (root.empty())
     return ZV_E_NOT_A_DVD;
+  std::error_code ec;
+  if (fs::is_directory(root, ec))
+    if (const std::string damage = DvdFolderDamage(root); !damage.empty()) {
+      zv::Log("!DVD: " + root + ": " + damage);
+      return ZV_E_DVD_DAMAGED;
+    }
   return render_(root);
 }
 

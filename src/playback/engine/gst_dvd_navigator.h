@@ -24,6 +24,12 @@ std::vector<std::string> MissingDvdElements();
 // folder or the folder holding it); empty when no readable VIDEO_TS.IFO is there.
 std::string DvdRoot(const std::string& name);
 
+// Why the disc in the folder `root` cannot be handed to the disc reader, which trusts its files
+// (empty when it can): a file of its VIDEO_TS folder that is not a plain file (a pipe would hold
+// the reader up for ever), or an information file (.IFO) cut short or pointing past its own end
+// (the reader crashes on those).
+std::string DvdFolderDamage(const std::string& root);
+
 // One bin that reads the DVD in `root`: rsndvdbin with dvdspu over its pictures, offering a
 // "video" and an "audio" pad once the disc's streams are known (then "no-more-pads"). None when an
 // element is missing.
