@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 using namespace eng;
 using zvtest::Media;
@@ -227,4 +229,40 @@ TEST_F(Dvd, TheMenuShowsItsButtonsPlayTitlesAndTheTitleMenuComesBack) {
   EXPECT_EQ(dvd->PlayAtTime({0, 0, 2, 1}), S_OK);
   ASSERT_TRUE(WaitFor(
       [](const TEvent& e) { return e.code == EC_DVD_CURRENT_HMSF_TIME && TDvdTime::Unpacked(e.param1).seconds == 2; }));
+}
+
+// The disc bin lets a stream's data through as soon as it adds the stream's pad, and says it has
+// all its pads only when the last one comes: the sound and the pictures must reach their renderers
+// before then, or a menu whose last pad came late lost its second of sound and never started.
+namespace {
+// Whether the player's pad of each of the disc bin's pads was there and linked when the disc bin
+// added its pad (and let its data through).
+struct TLinkedOnArrival {
+  std::mutex lock;
+  std::map<std::string, bool> linked;
+  static void OnElement(GstBin*, GstBin*, GstElement* e, gpointer self) {
+    if (g_str_equal(GST_OBJECT_NAME(e), "zvdisc"))
+      g_signal_connect(e, "pad-added", G_CALLBACK(&TLinkedOnArrival::OnPad), self);
+  }
+  static void OnPad(GstElement* disc, GstPad* pad, gpointer self) {
+    auto* seen = static_cast<TLinkedOnArrival*>(self);
+    GstElement* bin = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(disc)));
+    GstPad* out = gst_element_get_static_pad(bin, GST_PAD_NAME(pad));
+    std::lock_guard<std::mutex> guard(seen->lock);
+    seen->linked[GST_PAD_NAME(pad)] = out && gst_pad_is_linked(out);
+    if (out)
+      gst_object_unref(out);
+    gst_object_unref(bin);
+  }
+};
+} // namespace
+
+TEST_F(Dvd, EachStreamOfTheDiscIsLinkedToItsRendererBeforeItsDataFlows) {
+  ASSERT_NE(dvd, nullptr);
+  TLinkedOnArrival seen;
+  g_signal_connect(static_cast<TGstGraph*>(g.get())->Pipeline(), "deep-element-added",
+                   G_CALLBACK(&TLinkedOnArrival::OnElement), &seen);
+  ASSERT_EQ(dvd->SetDVDDirectory(Media("dvd/VIDEO_TS/VIDEO_TS.IFO")), S_OK);
+  std::lock_guard<std::mutex> guard(seen.lock);
+  EXPECT_EQ(seen.linked, (std::map<std::string, bool>{{"audio", true}, {"subpicture", false}, {"video", true}}));
 }

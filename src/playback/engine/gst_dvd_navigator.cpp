@@ -67,49 +67,46 @@ TDvdTime TimeCodeOf(guint64 t) {
           static_cast<uint8_t>(t % GST_SECOND * 25 / GST_SECOND)};
 }
 
-// The bin's own pads: the overlay's output as "video", the disc's sound as "audio", made once the
-// disc bin has all its streams.
-void OnDiscPad(GstElement*, GstPad* pad, gpointer bin) {
-  gchar* name = gst_pad_get_name(pad);
-  GstElement* spu = gst_bin_get_by_name(GST_BIN(bin), "zvspu");
-  if (spu && (g_str_equal(name, "video") || g_str_equal(name, "subpicture"))) {
-    GstPad* sink = gst_element_get_static_pad(spu, name);
-    if (sink) {
-      gst_pad_link(pad, sink);
-      gst_object_unref(sink);
-    }
-  }
-  if (spu)
-    gst_object_unref(spu);
-  g_free(name);
-}
-
+// The bin's own pads: the overlay's output as "video", the disc's sound as "audio"; a pad the bin
+// already has (the disc bin makes its pads again when it starts again) takes the new target.
 void AddGhost(GstElement* bin, const char* name, GstPad* target) {
+  if (GstPad* known = gst_element_get_static_pad(bin, name)) {
+    if (GST_IS_GHOST_PAD(known))
+      gst_ghost_pad_set_target(GST_GHOST_PAD(known), target);
+    gst_object_unref(known);
+    return;
+  }
   GstPad* ghost = gst_ghost_pad_new(name, target);
   gst_pad_set_active(ghost, TRUE);
   gst_element_add_pad(bin, ghost);
 }
 
-void OnDiscPadsDone(GstElement* disc, gpointer binPtr) {
+// The disc bin adds each of its pads as the first data reaches it and lets that data through as
+// soon as the pad is added, but tells that it has no more pads only once all three are there: the
+// bin's own pads go up at once, so that their renderers are linked before anything flows. Added at
+// the end, a menu's second of sound had gone by into an unlinked pad when the pictures came late,
+// and the sound's renderer waited for ever for something to show.
+void OnDiscPad(GstElement*, GstPad* pad, gpointer binPtr) {
   auto* bin = static_cast<GstElement*>(binPtr);
-  GstElement* spu = gst_bin_get_by_name(GST_BIN(bin), "zvspu");
-  if (spu) {
-    GstPad* in = gst_element_get_static_pad(spu, "video");
-    GstPad* out = gst_element_get_static_pad(spu, "src");
-    if (in && out && gst_pad_is_linked(in))
+  gchar* name = gst_pad_get_name(pad);
+  if (g_str_equal(name, "audio")) {
+    AddGhost(bin, "audio", pad);
+  } else if (GstElement* spu = gst_bin_get_by_name(GST_BIN(bin), "zvspu")) {
+    GstPad* sink =
+        g_str_equal(name, "video") || g_str_equal(name, "subpicture") ? gst_element_get_static_pad(spu, name) : nullptr;
+    if (sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink)) && g_str_equal(name, "video")) {
+      GstPad* out = gst_element_get_static_pad(spu, "src");
       AddGhost(bin, "video", out);
-    if (in)
-      gst_object_unref(in);
-    if (out)
       gst_object_unref(out);
+    }
+    if (sink)
+      gst_object_unref(sink);
     gst_object_unref(spu);
   }
-  if (GstPad* audio = gst_element_get_static_pad(disc, "audio")) {
-    AddGhost(bin, "audio", audio);
-    gst_object_unref(audio);
-  }
-  gst_element_no_more_pads(bin);
+  g_free(name);
 }
+
+void OnDiscPadsDone(GstElement*, gpointer binPtr) { gst_element_no_more_pads(static_cast<GstElement*>(binPtr)); }
 
 } // namespace
 
