@@ -2,6 +2,7 @@
 
 #include "core/session_log.h"
 #include "core/stream.h"
+#include "core/text_codec.h"
 #include "core/text_util.h"
 #include "filters/cached_file.h"
 
@@ -14,6 +15,8 @@ namespace zv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+// Subtitle files are small; a UTF-16 one is read whole, up to this much.
+constexpr size_t kMaxUtf16Bytes = size_t{32} << 20;
 
 // Characters `from` … `from + count - 1` (1-based), held to the text: a short line gives what it has.
 std::string_view Part(std::string_view s, size_t from, size_t count) {
@@ -166,8 +169,26 @@ void TSubtitleStream::LoadFromStream(TStream& stream) {
   // A UTF-8 byte-order mark is not part of the first line.
   int64_t start = begin;
   char bom[3] = {};
-  if (cached.Read(bom, 3) == 3 && bom[0] == '\xEF' && bom[1] == '\xBB' && bom[2] == '\xBF')
+  const int64_t marked = cached.Read(bom, 3);
+  if (marked == 3 && bom[0] == '\xEF' && bom[1] == '\xBB' && bom[2] == '\xBF')
     start = begin + 3;
+  // UTF-16 text (marked in either byte order) is read as its UTF-8 form, which has no such mark.
+  if (marked >= 2 && ((bom[0] == '\xFF' && bom[1] == '\xFE') || (bom[0] == '\xFE' && bom[1] == '\xFF'))) {
+    cached.SetPosition(begin + 2);
+    std::string units;
+    char block[65536];
+    for (int64_t got; (got = cached.Read(block, sizeof block)) > 0;) {
+      if (units.size() + static_cast<size_t>(got) > kMaxUtf16Bytes) {
+        Log("Subtitles: a UTF-16 file larger than " + std::to_string(kMaxUtf16Bytes >> 20) + " MiB is not read");
+        format_ = "Unknown";
+        return;
+      }
+      units.append(block, static_cast<size_t>(got));
+    }
+    TMemoryStream text(Utf16ToUtf8(reinterpret_cast<const uint8_t*>(units.data()), units.size(), bom[0] == '\xFE'));
+    LoadFromStream(text);
+    return;
+  }
   cached.SetPosition(start);
   const std::string first = in.ReadLine();
   cached.SetPosition(start);

@@ -85,6 +85,27 @@ TEST(SubtitleStream, EachParserReadsItsEntries) {
     EXPECT_EQ(Load(c.bytes).Lines(), c.lines) << c.bytes;
 }
 
+// UTF-16 files with their byte-order mark, in either order, read as their UTF-8 twins.
+TEST(SubtitleStream, UTF16FilesReadAsTheirUTF8Twins) {
+  const std::u16string text = u"1\r\n00:00:01,000 --> 00:00:02,000\r\n\u041a\u0440\u043e\u0442 \U0001F600\r\n\r\n"
+                              u"2\r\n00:00:03,000 --> 00:00:04,000\r\ndeux\r\n";
+  const std::string utf8 = "1\r\n00:00:01,000 --> 00:00:02,000\r\n\u041a\u0440\u043e\u0442 \U0001F600\r\n\r\n"
+                           "2\r\n00:00:03,000 --> 00:00:04,000\r\ndeux\r\n";
+  const TSubtitleStream twin = Load(utf8);
+  ASSERT_EQ(twin.Count(), 2);
+  for (const bool big : {false, true}) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : text) {
+      const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    const TSubtitleStream s = Load(bytes);
+    EXPECT_EQ(s.Format(), "SubRip") << big;
+    EXPECT_EQ(s.Lines(), twin.Lines()) << big;
+  }
+  EXPECT_EQ(Load("\xFF\xFE").Format(), "Unknown") << "the mark alone";
+}
+
 TEST(SubtitleStream, TimesByPositionAndTheDueEntry) {
   EXPECT_EQ(SubViewerTime("01:02:03.45"), ((3600 + 120 + 3) * 100 + 45) * 100'000LL);
   EXPECT_EQ(SubViewerTime("01:02"), -1);
