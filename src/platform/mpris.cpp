@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
 
 namespace zv {
 
@@ -18,6 +21,37 @@ const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Microseconds as 100 ns units, and a sum of two times, held to what 64 bits can count.
+int64_t Units(qlonglong us) {
+  int64_t out;
+  if (__builtin_mul_overflow(us, int64_t{10}, &out))
+    return us < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return out;
+}
+int64_t Sum(int64_t a, int64_t b) {
+  int64_t out;
+  if (__builtin_add_overflow(a, b, &out))
+    return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return out;
+}
+
+// Why an address given to OpenUri is not opened; empty when it is. Only the schemes the player
+// announces, and local files or folders that are there.
+QString UriRefusal(const QString& uri, const QStringList& schemes) {
+  const QUrl url(uri, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty())
+    return QStringLiteral("Not an address: ") + uri;
+  if (!schemes.contains(url.scheme().toLower()))
+    return QStringLiteral("Addresses of this scheme are not opened: ") + url.scheme();
+  if (url.isLocalFile()) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(url.toLocalFile().toStdString(), ec);
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+      return QStringLiteral("No such file: ") + url.toLocalFile();
+  }
+  return {};
+}
 } // namespace
 
 TMpris::TMpris(TMprisHost host, QDBusConnection bus, const QString& serviceName)
@@ -58,8 +92,8 @@ QVariantMap TMpris::Metadata() const {
   QVariantMap m;
   const std::string file = host_.file ? host_.file() : std::string();
   if (file.empty())
-    return {{"mpris:trackid", QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"))}};
-  m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/zelvar/track/%1").arg(track_)));
+    return {{"mpris:trackid", QVariant::fromValue(QDBusObjectPath(TrackId()))}};
+  m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath(TrackId()));
   const std::string title = host_.title ? host_.title() : std::string();
   m["xesam:title"] = Q(title.empty() ? file : title);
   m["xesam:url"] = file.find("://") == std::string::npos ? QUrl::fromLocalFile(Q(file)).toString() : Q(file);
@@ -112,6 +146,15 @@ void TMpris::Follow() {
   bus_.send(signal);
 }
 
+QString TMpris::TrackId() const {
+  const std::string file = host_.file ? host_.file() : std::string();
+  return file.empty() ? QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")
+                      : QStringLiteral("/org/zelvar/track/%1").arg(track_);
+}
+
+// Every argument of a call from the bus is checked before anything is done with it: a call with
+// the wrong arguments, or a value no player could take, is answered with an error and changes
+// nothing; a call the specification calls stale (a position for another track) is ignored.
 bool TMpris::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
   const QString iface = message.interface(), member = message.member();
   const QList<QVariant> args = message.arguments();
@@ -119,29 +162,39 @@ bool TMpris::handleMessage(const QDBusMessage& message, const QDBusConnection& c
     connection.send(message.createReply(out));
     return true;
   };
+  const auto error = [&](QDBusError::ErrorType type, const QString& text) {
+    connection.send(message.createErrorReply(type, text));
+    return true;
+  };
+  const auto wrongArguments = [&](const char* signature) {
+    return message.signature() != QLatin1String(signature)
+               ? error(QDBusError::InvalidArgs, member + QStringLiteral(" takes (") + signature + ")")
+               : false;
+  };
   if (iface == kProps) {
+    if (member != "Get" && member != "GetAll" && member != "Set")
+      return false;
+    if (wrongArguments(member == "Get" ? "ss" : member == "GetAll" ? "s" : "ssv"))
+      return true;
     const QString target = args.value(0).toString();
     const QVariantMap props = target == kRoot     ? RootProperties()
                               : target == kPlayer ? PlayerProperties()
                                                   : QVariantMap();
     if (member == "GetAll")
       return reply({props});
-    if (member == "Get") {
-      const QString name = args.value(1).toString();
-      if (!props.contains(name)) {
-        connection.send(message.createErrorReply(QDBusError::InvalidArgs, "No such property " + name));
-        return true;
-      }
+    const QString name = args.value(1).toString();
+    if (!props.contains(name))
+      return error(QDBusError::UnknownProperty, "No such property " + name);
+    if (member == "Get")
       return reply({QVariant::fromValue(QDBusVariant(props.value(name)))});
-    }
-    if (member == "Set") {
-      const QString name = args.value(1).toString();
-      const QVariant value = args.value(2).value<QDBusVariant>().variant();
-      if (target == kPlayer && name == "Volume" && host_.setVolume)
-        host_.setVolume(std::clamp(value.toDouble(), 0.0, 1.0));
-      return reply();
-    }
-    return false;
+    if (target != kPlayer || name != "Volume")
+      return error(QDBusError::PropertyReadOnly, name + " cannot be set");
+    const QVariant value = args.value(2).value<QDBusVariant>().variant();
+    if (value.metaType().id() != QMetaType::Double || !std::isfinite(value.toDouble()))
+      return error(QDBusError::InvalidArgs, QStringLiteral("Volume is a finite number"));
+    if (host_.setVolume)
+      host_.setVolume(std::clamp(value.toDouble(), 0.0, 1.0));
+    return reply();
   }
   const auto app = [&](int command) {
     if (host_.appCommand)
@@ -172,19 +225,37 @@ bool TMpris::handleMessage(const QDBusMessage& message, const QDBusConnection& c
       return app(appNextTrack);
     if (member == "Previous")
       return app(appPreviousTrack);
-    if (member == "Seek" || member == "SetPosition") {
-      const qlonglong us = args.value(member == "Seek" ? 0 : 1).toLongLong();
-      const int64_t target = member == "Seek" ? (host_.position ? host_.position() : 0) + us * 10 : us * 10;
-      const int64_t duration = host_.duration ? host_.duration() : 0;
-      if (host_.seekTo && target >= 0 && (duration <= 0 || target <= duration))
+    const int64_t duration = host_.duration ? host_.duration() : 0;
+    if (member == "Seek") {
+      if (wrongArguments("x"))
+        return true;
+      // Before the start goes to the start; past the end does nothing.
+      const int64_t target = Sum(host_.position ? host_.position() : 0, Units(args.value(0).toLongLong()));
+      if (host_.seekTo && (duration <= 0 || target <= duration))
+        host_.seekTo(std::max<int64_t>(target, 0));
+      return reply();
+    }
+    if (member == "SetPosition") {
+      if (wrongArguments("ox"))
+        return true;
+      const qlonglong us = args.value(1).toLongLong();
+      const int64_t target = Units(us);
+      if (host_.seekTo && args.value(0).value<QDBusObjectPath>().path() == TrackId() && us >= 0 &&
+          (duration <= 0 || target <= duration))
         host_.seekTo(target);
-      else if (host_.seekTo && member == "Seek" && target < 0)
-        host_.seekTo(0);
       return reply();
     }
     if (member == "OpenUri") {
+      if (wrongArguments("s"))
+        return true;
+      const QString uri = args.value(0).toString();
+      if (const QString why = UriRefusal(uri, RootProperties().value("SupportedUriSchemes").toStringList());
+          !why.isEmpty()) {
+        Log("MPRIS: OpenUri refused: " + why.toStdString());
+        return error(QDBusError::InvalidArgs, why);
+      }
       if (host_.openUri)
-        host_.openUri(args.value(0).toString().toStdString());
+        host_.openUri(uri.toStdString());
       return reply();
     }
   }

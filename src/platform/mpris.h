@@ -43,6 +43,7 @@ private:
   QVariantMap RootProperties() const;
   QVariantMap PlayerProperties() const;
   QVariantMap Metadata() const;
+  QString TrackId() const; // the current file's track identifier
   void Follow();
 
   TMprisHost host_;

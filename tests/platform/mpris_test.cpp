@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -85,4 +92,139 @@ TEST(Mpris, PlayerctlDrivesAndReadsThePlayer) {
     EXPECT_EQ(bus.Playerctl({"status"}), "Paused");
   }
   QDBusConnection::disconnectFromBus("zv-mpris-test");
+}
+
+// Calls made as anyone on the bus could make them: wrong arguments, values no player takes, a
+// position for a track that is no longer playing, addresses the player does not open.
+TEST(Mpris, HostileCallsAreRefusedWithAnErrorAndChangeNothing) {
+  SessionBus bus;
+  ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+  QDBusConnection server = QDBusConnection::connectToBus(bus.address, "zv-mpris-server");
+  QDBusConnection client = QDBusConnection::connectToBus(bus.address, "zv-mpris-client");
+  ASSERT_TRUE(server.isConnected() && client.isConnected());
+  zvtest::TempDir dir;
+  const std::string film = dir.file("film.mkv");
+  zvtest::WriteFile(film, "x");
+  int64_t seekedTo = -1;
+  double volume = -1;
+  std::string opened;
+  TMprisHost host;
+  host.position = [] { return int64_t{50} * 10'000'000; };
+  host.duration = [] { return int64_t{100} * 10'000'000; };
+  host.seekTo = [&](int64_t p) { seekedTo = p; };
+  host.file = [] { return std::string("/media/Film.mkv"); };
+  host.setVolume = [&](double v) { volume = v; };
+  host.openUri = [&](const std::string& uri) { opened = uri; };
+  TMpris mpris(host, server, "org.mpris.MediaPlayer2.zelvar");
+  ASSERT_TRUE(mpris.Registered());
+  zvtest::PumpFor(300ms); // the first track number is given out
+  const QString path = "/org/mpris/MediaPlayer2", player = "org.mpris.MediaPlayer2.Player";
+  // playerctl prints the object path in quotes.
+  const QString track = QString::fromStdString(bus.Playerctl({"metadata", "mpris:trackid"})).remove('\'');
+  ASSERT_TRUE(track.startsWith("/org/zelvar/track/")) << track.toStdString();
+  const auto volumeOf = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
+  const qlonglong kHuge = 922337203685477581LL;
+  const struct TCase {
+    const char* name;
+    QString iface, member;
+    QVariantList args;
+    const char* error; // the D-Bus error's name, empty for a plain answer
+    int64_t seekedTo;  // -1: no seek
+    double volume;     // -1: not set
+    std::string opened;
+  } cases[] = {
+      {"seek far forward", player, "Seek", {kHuge}, "", -1, -1, ""},
+      {"seek far back", player, "Seek", {-kHuge}, "", 0, -1, ""},
+      {"seek as text", player, "Seek", {QString("10")}, "org.freedesktop.DBus.Error.InvalidArgs", -1, -1, ""},
+      {"position of another track", player, "SetPosition",
+       QVariantList{QVariant::fromValue(QDBusObjectPath("/org/zelvar/track/999")), qlonglong{1'000'000}}, "", -1, -1,
+       ""},
+      {"position before the start", player, "SetPosition",
+       QVariantList{QVariant::fromValue(QDBusObjectPath(track)), std::numeric_limits<qlonglong>::min()}, "", -1, -1,
+       ""},
+      {"position", player, "SetPosition",
+       QVariantList{QVariant::fromValue(QDBusObjectPath(track)), qlonglong{1'000'000}}, "", 10'000'000, -1, ""},
+      {"volume NaN",
+       "org.freedesktop.DBus.Properties",
+       "Set",
+       {player, QString("Volume"), volumeOf(std::nan(""))},
+       "org.freedesktop.DBus.Error.InvalidArgs",
+       -1,
+       -1,
+       ""},
+      {"volume as text",
+       "org.freedesktop.DBus.Properties",
+       "Set",
+       {player, QString("Volume"), volumeOf(QString("0.5"))},
+       "org.freedesktop.DBus.Error.InvalidArgs",
+       -1,
+       -1,
+       ""},
+      {"volume without a variant",
+       "org.freedesktop.DBus.Properties",
+       "Set",
+       {player, QString("Volume"), 0.5},
+       "org.freedesktop.DBus.Error.InvalidArgs",
+       -1,
+       -1,
+       ""},
+      {"volume",
+       "org.freedesktop.DBus.Properties",
+       "Set",
+       {player, QString("Volume"), volumeOf(0.25)},
+       "",
+       -1,
+       0.25,
+       ""},
+      {"rate",
+       "org.freedesktop.DBus.Properties",
+       "Set",
+       {player, QString("Rate"), volumeOf(-1.0)},
+       "org.freedesktop.DBus.Error.PropertyReadOnly",
+       -1,
+       -1,
+       ""},
+      {"no such property",
+       "org.freedesktop.DBus.Properties",
+       "Set",
+       {player, QString("Speed"), volumeOf(1.0)},
+       "org.freedesktop.DBus.Error.UnknownProperty",
+       -1,
+       -1,
+       ""},
+      {"unknown scheme",
+       player,
+       "OpenUri",
+       {QString("javascript:alert(1)")},
+       "org.freedesktop.DBus.Error.InvalidArgs",
+       -1,
+       -1,
+       ""},
+      {"missing file",
+       player,
+       "OpenUri",
+       {QString::fromStdString("file://" + dir.file("none.mkv"))},
+       "org.freedesktop.DBus.Error.InvalidArgs",
+       -1,
+       -1,
+       ""},
+      {"no address", player, "OpenUri", {QString("film.mkv")}, "org.freedesktop.DBus.Error.InvalidArgs", -1, -1, ""},
+      {"a file", player, "OpenUri", {QString::fromStdString("file://" + film)}, "", -1, -1, "file://" + film},
+      {"a stream", player, "OpenUri", {QString("http://radio.example/live")}, "", -1, -1, "http://radio.example/live"},
+  };
+  for (const TCase& c : cases) {
+    seekedTo = -1;
+    volume = -1;
+    opened.clear();
+    QDBusMessage call = QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.zelvar", path, c.iface, c.member);
+    call.setArguments(c.args);
+    QDBusPendingCall pending = client.asyncCall(call);
+    ASSERT_TRUE(zvtest::PumpUntil([&] { return pending.isFinished(); }, 5s)) << c.name;
+    EXPECT_EQ(pending.isError() ? pending.error().name().toStdString() : std::string(), c.error) << c.name;
+    EXPECT_EQ(seekedTo, c.seekedTo) << c.name;
+    EXPECT_EQ(volume, c.volume) << c.name;
+    EXPECT_EQ(opened, c.opened) << c.name;
+  }
+  QDBusConnection::disconnectFromBus("zv-mpris-client");
+  QDBusConnection::disconnectFromBus("zv-mpris-server");
 }
