@@ -279,6 +279,7 @@ void TPlayList::AddList(const std::vector<std::string>& names) {
       continue;
     }
     std::string ext = UpperCase(fs::path(name).extension().string());
+    bool listed = true; // read as a list rather than played
     if (ext == ".ZVP")
       AddFromZVP(name);
     else if (ext == ".M3U" || ext == ".M3U8")
@@ -287,9 +288,13 @@ void TPlayList::AddList(const std::vector<std::string>& names) {
       AddFromPLS(name);
     else if (ext == ".LST")
       AddFromLST(name);
-    else if (ext == ".ASX")
-      AddFromASX(name);
-    else if (names.size() == 1)
+    else if (ext == ".ASX" || ext == ".WAX" || ext == ".WVX" || ext == ".WMX")
+      listed = AddFromASX(name);
+    else
+      listed = false;
+    if (listed)
+      continue;
+    if (names.size() == 1)
       AddWithSimilar(name);
     else
       AddFile(name);
@@ -930,17 +935,17 @@ void TPlayList::AddFromLST(const std::string& file) {
   EndUpdate();
 }
 
-void TPlayList::AddFromASX(const std::string& file) {
+bool TPlayList::AddFromASX(const std::string& file) {
   std::string bytes;
   try {
     bytes = ReadThroughCache(file, 16384, 4);
   } catch (const std::exception&) {
-    return;
+    return true; // nothing to read, as for the other lists
   }
   TXMLTree doc;
   doc.LoadFromString(bytes);
   if (!doc.Root())
-    return;
+    return false;
   std::string folder = ListFolder(file);
   BeginUpdate();
   for (const auto& entry : doc.Root()->Children()) {
@@ -956,6 +961,7 @@ void TPlayList::AddFromASX(const std::string& file) {
     }
   }
   EndUpdate();
+  return true;
 }
 
 void TPlayList::SaveToM3U(const std::string& file) {

@@ -146,7 +146,9 @@ public:
   void AddFromM3U(const std::string& file);
   void AddFromPLS(const std::string& file);
   void AddFromLST(const std::string& file);
-  void AddFromASX(const std::string& file);
+  // ASX lists (".asx", and ".wax", ".wvx", ".wmx" by other names): false when the file is no XML
+  // document, which many media files named so are.
+  bool AddFromASX(const std::string& file);
   void SaveToM3U(const std::string& file);
   void SaveToPLS(const std::string& file);
 

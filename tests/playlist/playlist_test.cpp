@@ -764,8 +764,20 @@ TEST_F(Playlist, AsxAndLstListsAndUnreadableFiles) {
     list.AddList({dir.file(missing)});
   EXPECT_EQ(list.Count(), 4);
   zvtest::WriteFile(dir.file("bad.asx"), "<not xml");
-  list.AddFromASX(dir.file("bad.asx"));
+  EXPECT_FALSE(list.AddFromASX(dir.file("bad.asx")));
   EXPECT_EQ(list.Count(), 4);
+  // The same lists by their other names; a file named so that is no XML (a download of ASF media
+  // as often as not) is played itself.
+  for (const char* name : {"l.wax", "l.WVX", "l.wmx"}) {
+    zvtest::WriteFile(dir.file(name), "<asx><entry><ref href=\"" + std::string(name) + ".wma\"/></entry></asx>");
+    list.AddList({dir.file(name)});
+    EXPECT_EQ(list.Items(list.Count() - 1).FileName, dir.file(name) + ".wma") << name;
+  }
+  zvtest::WriteFile(dir.file("media.asx"), std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8));
+  list.AddList({dir.file("media.asx"), dir.file("bad.asx")});
+  ASSERT_EQ(list.Count(), 9);
+  EXPECT_EQ(list.Items(7).FileName, dir.file("media.asx"));
+  EXPECT_EQ(list.Items(8).FileName, dir.file("bad.asx"));
 }
 
 TEST_F(Playlist, AReportRepeatsItsEntryPartAndSumsTheTotals) {
