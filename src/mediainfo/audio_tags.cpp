@@ -312,6 +312,10 @@ vtMonkey::vtMonkey(const std::string& fileName) : ID3v1(fileName), ID3v2(fileNam
     Channels = LE16(b + 18);
     SampleRate = LE32(b + 20);
   }
+  if (totalFrames > static_cast<uint64_t>(std::max<int64_t>(FileSize, 0))) {
+    Damaged = true; // every frame takes some bytes of the file
+    totalFrames = 0;
+  }
   if (totalFrames) {
     // Three 32-bit fields from the file: their product may exceed 63 bits.
     unsigned __int128 samples = static_cast<unsigned __int128>(totalFrames - 1) * blocksPerFrame + finalBlocks;

@@ -78,6 +78,8 @@ public:
   std::string CompressionName;
   uint16_t FormatFlags = 0;
   int64_t FileSize = 0;
+  // The header tells of more frames than the file has bytes: no length is given.
+  bool Damaged = false;
   double CompressionRatio() const; // percent
   vtID3v1Tag ID3v1;
   vtID3v2Tag ID3v2;

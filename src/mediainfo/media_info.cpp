@@ -164,6 +164,24 @@ int64_t TMediaInfo::BigFileSize(const std::string& fileName) {
   return size;
 }
 
+namespace {
+// Whether a sound stream's header holds what a real stream can: 1 Hz to 768 kHz and 1 to 32
+// channels where the field counts them (MPEG audio files give a channel mode, AC-3 a layout
+// code). A reader that found nothing leaves both at 0.
+bool PlausibleAudio(const TAudioStream& a) {
+  if (a.SampleRate == 0 && a.Channels == 0)
+    return true;
+  const bool counted = !a.ChannelMode && a.FormatTag != 0x2000;
+  return a.SampleRate >= 1 && a.SampleRate <= 768000 && (!counted || (a.Channels >= 1 && a.Channels <= 32));
+}
+} // namespace
+
+void TMediaInfo::MarkBroken() {
+  const std::string comment = L("Info.Comment") + ": Broken file";
+  if (std::find(info_.Comments.begin(), info_.Comments.end(), comment) == info_.Comments.end())
+    info_.Comments.push_back(comment);
+}
+
 void TMediaInfo::AddComment(const std::string& name, const std::string& value) {
   info_.Comments.push_back((name.empty() ? L("Info.Comment") : name) + ": " + value);
 }
@@ -317,6 +335,13 @@ void TMediaInfo::RetreiveInfo() {
     handled = true;
   if (!handled && !UseMediaDet())
     AddComment("", "Not identified");
+  // A header no real stream could have marks the file damaged, and no length is made of it.
+  for (TAudioStream& a : info_.Audio)
+    if (!PlausibleAudio(a)) {
+      a.Duration = 0;
+      a.BitRate = 0;
+      MarkBroken();
+    }
   for (const auto& v : info_.Video)
     info_.Duration = std::max(info_.Duration, v.Duration);
   for (const auto& a : info_.Audio)
@@ -345,7 +370,7 @@ void TMediaInfo::FillAVI() {
     return;
   parser.Parse();
   if (parser.IsTruncated())
-    AddComment("", "Broken file");
+    MarkBroken();
   info_.Duration = parser.Duration();
   for (int s = 0; s < parser.StreamCount(); ++s) {
     const TAVIStream& st = parser.Stream(s);
@@ -467,6 +492,8 @@ void TMediaInfo::TakeTags(const vtID3v1Tag& v1, const vtID3v2Tag& v2, const vtAP
 
 void TMediaInfo::FillAPE() {
   vtMonkey ape(fileName_);
+  if (ape.Damaged)
+    MarkBroken();
   TAudioStream a;
   a.FormatTag = 0xAEEF;
   a.Duration = SecondsTo100ns(ape.Duration);

@@ -116,6 +116,8 @@ public:
   // Whether the last RetreiveInfo needed the media detector for the file and had none.
   bool WantedDetector() const { return wantedDetector_; }
   void AddComment(const std::string& name, const std::string& value);
+  // The "Broken file" comment, once.
+  void MarkBroken();
 
   static int64_t BigFileSize(const std::string& fileName);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace zv;
@@ -154,6 +155,45 @@ TEST_F(MediaInfoTest, AnAviFileDescribesItsStreamsAndInfoList) {
   for (const std::string& c : cut.Comments)
     broken = broken || c == "Comment: Broken file";
   EXPECT_TRUE(broken);
+}
+
+// Headers with values no real stream can hold (as a fuzzer makes them) mark the file damaged and
+// give it no length; a sound header that could be real is read as before.
+TEST_F(MediaInfoTest, AHeaderNoRealStreamCouldHaveMarksTheFileBroken) {
+  const auto le = [](uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  // A Monkey's Audio file of version 3.99: descriptor, header, then `pad` bytes.
+  const auto ape = [&](uint32_t frames, uint16_t channels, uint32_t rate, size_t pad) {
+    return "MAC " + le(3990, 2) + le(0, 2) + le(52, 4) + le(24, 4) + std::string(52 - 16, '\0') + le(2000, 2) +
+           le(0, 2) + le(294912, 4) + le(500, 4) + le(frames, 4) + le(16, 2) + le(channels, 2) + le(rate, 4) +
+           std::string(pad, 'b');
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool broken;
+  } cases[] = {
+      {"whole", ape(3, 2, 44100, 2000), false},
+      {"rate and channels", ape(3, 50688, 2734688001u, 100), true}, // 184 bytes
+      {"no channels", ape(3, 0, 44100, 2000), true},
+      {"more frames than bytes", ape(60000, 2, 44100, 2000), true},
+  };
+  zvtest::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.file(std::string(c.name) + ".ape");
+    zvtest::WriteFile(path, c.bytes);
+    const TFileInfo i = Describe(path);
+    const bool broken =
+        std::count(i.Comments.begin(), i.Comments.end(), std::string("Comment: Broken file")) == (c.broken ? 1 : 0);
+    EXPECT_TRUE(broken) << c.name;
+    ASSERT_EQ(i.Audio.size(), 1u) << c.name;
+    EXPECT_EQ(i.Duration > 0, !c.broken) << c.name;
+    EXPECT_EQ(i.Audio[0].Duration > 0, !c.broken) << c.name;
+  }
 }
 
 TEST_F(MediaInfoTest, AnMp3FileTakesItsTagsAndReportsThem) {
