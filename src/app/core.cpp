@@ -576,6 +576,8 @@ void TCore::CreateFileTypeIntegrator() {
     QFile icon(":/art/zelvar.png");
     return icon.open(QIODevice::ReadOnly) ? icon.readAll().toStdString() : std::string();
   });
+  if (int n = RemoveStaleTemporaryFiles(dir + "Zelvar/", {"Associations.xml"}) + desktopTypes_->RemoveUnfinishedSaves())
+    Log(Format("Core: removed %d unfinished save(s) of the file types", n));
 }
 
 void TCore::FreeFileTypeIntegrator() {

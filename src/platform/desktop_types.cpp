@@ -54,6 +54,44 @@ bool WriteIfChanged(const std::string& path, const std::string& bytes) {
   }
 }
 
+// A file of the user's where one of ours goes is kept beside it, and given back when ours goes.
+std::string BackupPath(const std::string& path) { return path + ".zelvar-backup"; }
+
+// Writes one of our files. A file there that is not ours (`ours` tells by its bytes) is kept
+// first, unless an earlier one already is; an unreadable one is left alone.
+bool WriteOwnFile(const std::string& path, const std::string& bytes,
+                  const std::function<bool(const std::string&)>& ours) {
+  std::optional<std::string> old = ReadWhole(path);
+  if (!old) {
+    Log("TDesktopFileTypes: " + path + " cannot be read; it is left as it is");
+    return false;
+  }
+  if (*old == bytes)
+    return true;
+  std::error_code ec;
+  if (fs::exists(path, ec) && !ours(*old) && !fs::exists(BackupPath(path), ec)) {
+    try {
+      WriteFileAtomic(BackupPath(path), *old);
+      Log("TDesktopFileTypes: the file in place of ours is kept as " + BackupPath(path));
+    } catch (const EZvError& e) {
+      Log("TDesktopFileTypes: " + std::string(e.what()) + "; " + path + " is left as it is");
+      return false;
+    }
+  }
+  return WriteIfChanged(path, bytes);
+}
+
+// Removes one of our files and gives back the file it took the place of.
+void RemoveOwnFile(const std::string& path, const std::function<bool(const std::string&)>& ours) {
+  std::error_code ec;
+  if (auto now = ReadWhole(path); now && fs::exists(path, ec) && ours(*now))
+    fs::remove(path, ec);
+  if (const std::string backup = BackupPath(path); fs::exists(backup, ec) && !fs::exists(path, ec)) {
+    fs::rename(backup, path, ec);
+    Log("TDesktopFileTypes: " + path + (ec ? " could not be given back: " + ec.message() : " given back"));
+  }
+}
+
 std::string IconPath(const TDesktopPaths& paths) { return paths.dataHome + "zelvar/zelvar.png"; }
 std::string PackagePath(const TDesktopPaths& paths) { return paths.dataHome + "mime/packages/zelvar.xml"; }
 
@@ -323,23 +361,41 @@ bool TDesktopFileTypes::UpdateDefaults(const std::vector<std::pair<std::string, 
   return WriteIfChanged(path, list.Text());
 }
 
+bool TDesktopFileTypes::OwnEntry(const std::string& bytes) { return bytes.find(kGeneratedMark) != std::string::npos; }
+bool TDesktopFileTypes::OwnPackage(const std::string& bytes) {
+  return bytes.find("Written by Zelvar") != std::string::npos;
+}
+
 void TDesktopFileTypes::WriteFiles(const std::vector<std::string>& mimeTypes, const std::string& playlistDescription) {
   if (icon_)
     if (std::string png = icon_(); !png.empty())
-      WriteIfChanged(IconPath(paths_), png);
-  WriteIfChanged(PackagePath(paths_), MimePackage(playlistDescription));
-  WriteIfChanged(DesktopFilePath(), DesktopEntry(mimeTypes));
+      WriteOwnFile(IconPath(paths_), png, [&png](const std::string& bytes) { return bytes == png; });
+  WriteOwnFile(PackagePath(paths_), MimePackage(playlistDescription), &OwnPackage);
+  WriteOwnFile(DesktopFilePath(), DesktopEntry(mimeTypes), &OwnEntry);
 }
 
 void TDesktopFileTypes::RemoveFiles() {
+  // Only what we wrote: a desktop entry without our mark (a packaged one, or the user's) stays,
+  // and what our files took the place of comes back.
+  RemoveOwnFile(DesktopFilePath(), &OwnEntry);
+  RemoveOwnFile(PackagePath(paths_), &OwnPackage);
+  const std::string png = icon_ ? icon_() : std::string();
+  RemoveOwnFile(IconPath(paths_), [&png](const std::string& bytes) { return !png.empty() && bytes == png; });
   std::error_code ec;
-  // Only what we wrote: a desktop entry without our mark (a packaged one, or the user's) stays.
-  if (auto entry = ReadWhole(DesktopFilePath()); entry && entry->find(kGeneratedMark) != std::string::npos)
-    fs::remove(DesktopFilePath(), ec);
-  if (auto package = ReadWhole(PackagePath(paths_)); package && package->find("Written by Zelvar") != std::string::npos)
-    fs::remove(PackagePath(paths_), ec);
-  fs::remove(IconPath(paths_), ec);
   fs::remove(fs::path(IconPath(paths_)).parent_path(), ec); // only when empty
+}
+
+int TDesktopFileTypes::RemoveUnfinishedSaves() const {
+  // What a save cut short (the program killed while it wrote) leaves beside each file it writes.
+  const std::pair<std::string, const char*> files[] = {{paths_.dataHome + "applications/", kDesktopId},
+                                                       {paths_.dataHome + "mime/packages/", "zelvar.xml"},
+                                                       {paths_.dataHome + "zelvar/", "zelvar.png"},
+                                                       {paths_.configHome, "mimeapps.list"}};
+  int removed = 0;
+  for (const auto& [dir, name] : files)
+    for (const std::string& file : {std::string(name), BackupPath(name)})
+      removed += RemoveStaleTemporaryFiles(dir, {file});
+  return removed;
 }
 
 void TDesktopFileTypes::RunCacheTools() {

@@ -71,8 +71,13 @@ public:
   static std::string MimePackage(const std::string& description);
   std::string DesktopFilePath() const { return paths_.dataHome + "applications/" + kDesktopId; }
   std::string MimeAppsPath() const { return paths_.configHome + "mimeapps.list"; }
+  // Removes the temporary files of saves that never ended; how many.
+  int RemoveUnfinishedSaves() const;
 
 private:
+  // Whether a desktop entry or a MIME package is one this program wrote.
+  static bool OwnEntry(const std::string& bytes);
+  static bool OwnPackage(const std::string& bytes);
   // Sets the defaults of the types; false when mimeapps.list could not be read or written.
   bool UpdateDefaults(const std::vector<std::pair<std::string, bool>>& wanted);
   void WriteFiles(const std::vector<std::string>& mimeTypes, const std::string& playlistDescription);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace zv {
@@ -97,6 +98,19 @@ TEST(DesktopFileTypes, TheDesktopOpensTheTypesWithThePlayerAndThePreviousProgram
   fs::create_directories(home / ".config");
   std::ofstream(home / ".local/share/applications/other.desktop")
       << "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %F\nMimeType=video/x-msvideo;video/mpeg;\n";
+  // The user's own files where the program puts its own, and what a save cut short left.
+  const std::map<fs::path, std::string> own = {
+      {home / ".local/share/applications/zelvar.desktop",
+       "[Desktop Entry]\nType=Application\nName=Mine\nExec=/bin/true\n"},
+      {home / ".local/share/mime/packages/zelvar.xml",
+       "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>\n"},
+      {home / ".local/share/zelvar/zelvar.png", "my picture"}};
+  for (const auto& [file, bytes] : own) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << bytes;
+    std::ofstream(file.parent_path() / ("." + file.filename().string() + ".Ab12Cd")) << "half";
+  }
+  std::ofstream(home / ".config/.mimeapps.list.x1y2z3") << "half";
   const std::string original = "# my own\n[Added Associations]\nvideo/x-msvideo=other.desktop;\n\n"
                                "[Default Applications]\nvideo/x-msvideo=other.desktop;\ntext/plain=gedit.desktop\n";
   std::ofstream(home / ".config/mimeapps.list") << original;
@@ -123,6 +137,9 @@ TEST(DesktopFileTypes, TheDesktopOpensTheTypesWithThePlayerAndThePreviousProgram
   TMemoryAssocStore store;
   TDesktopFileTypes shell(store, paths, exe, [] { return std::string("\x89PNG\r\n\x1a\n", 8); });
   TExplorerIntegrator types(doc.Root(), {&store, exe, home.string() + "/bin/", &shell});
+  EXPECT_EQ(shell.RemoveUnfinishedSaves(), 4);
+  for (const auto& [file, bytes] : own)
+    EXPECT_EQ(ReadAll(file), bytes) << "only the unfinished saves go";
   for (const char* t : {"ZVP", "AVI", "MPG"})
     types.Associate(t, true);
   types.SetDVDAssociation(true);
@@ -142,6 +159,8 @@ TEST(DesktopFileTypes, TheDesktopOpensTheTypesWithThePlayerAndThePreviousProgram
   EXPECT_NE(ReadAll(home / ".local/share/mime/globs2").find("application/x-zelvar-playlist:*.zvp"), std::string::npos)
       << "the playlist type reaches the desktop's MIME cache";
   EXPECT_EQ(ReadAll(home / ".local/share/zelvar/zelvar.png").substr(0, 4), "\x89PNG");
+  for (const auto& [file, bytes] : own)
+    EXPECT_EQ(ReadAll(file.string() + ".zelvar-backup"), bytes) << "kept before ours took its place";
 
   // The user makes another program the default of MPEG meanwhile: that choice stays theirs.
   {
@@ -155,8 +174,10 @@ TEST(DesktopFileTypes, TheDesktopOpensTheTypesWithThePlayerAndThePreviousProgram
   types.NotifyShell();
   EXPECT_EQ(RunTool("xdg-mime", {"query", "default", "video/x-msvideo"}, home), "other.desktop");
   EXPECT_EQ(ReadAll(home / ".config/mimeapps.list"), original + "video/mpeg=other.desktop;\n");
-  EXPECT_FALSE(fs::exists(shell.DesktopFilePath())) << "nothing is associated: our entry goes";
-  EXPECT_FALSE(fs::exists(home / ".local/share/mime/packages/zelvar.xml"));
+  for (const auto& [file, bytes] : own) {
+    EXPECT_EQ(ReadAll(file), bytes) << "nothing is associated: ours go and the user's come back";
+    EXPECT_FALSE(fs::exists(file.string() + ".zelvar-backup"));
+  }
   EXPECT_TRUE(fs::exists(home / ".local/share/applications/other.desktop"));
   EXPECT_FALSE(store.KeyExists("\\MimeDefaults\\video/x-msvideo"));
   fs::remove_all(home);
