@@ -70,7 +70,7 @@ void TPlayerServices::CreateVideoModel() {
   // The picture's display size from the pictures shown, or the stream's until the first one.
   auto displaySize = [dsh, window](int& w, int& h) {
     const QSize shown = window ? window->Panel()->Video()->DisplaySize() : QSize();
-    w = shown.isEmpty() ? dsh->VideoWidth() : shown.width();
+    w = shown.isEmpty() ? dsh->DisplayWidth() : shown.width();
     h = shown.isEmpty() ? dsh->VideoHeight() : shown.height();
     return w > 0 && h > 0;
   };

@@ -200,7 +200,7 @@ void TDirectShowHelper::FreeGraph() {
   renderPending_ = running_ = false;
   hasControl_ = hasSeeking_ = hasEvents_ = hasVideoWindow_ = false;
   hasVideo_ = hasAudio_ = false;
-  videoWidth_ = videoHeight_ = 0;
+  videoWidth_ = videoHeight_ = displayWidth_ = 0;
   cachedDuration_ = 0;
   durationFallback_ = false;
 }
@@ -372,8 +372,14 @@ bool TDirectShowHelper::Snapshot(const std::string& media, const std::string& bi
   return WriteBmpFile(bitmapFile, bitmap);
 }
 
+int DisplayWidthOf(int width, int parN, int parD) {
+  if (width <= 0 || parN <= 0 || parD <= 0)
+    return width;
+  return static_cast<int>(std::clamp<int64_t>(RoundHalfEven(static_cast<double>(width) * parN / parD), 1, 16384));
+}
+
 void TDirectShowHelper::CheckForAV() {
-  videoWidth_ = videoHeight_ = 0;
+  videoWidth_ = videoHeight_ = displayWidth_ = 0;
   if (!graph_)
     return;
   CheckResult(graph_->QueryInterface(TInterface::BasicVideo), "Graph.QueryInterface(IBasicVideo)");
@@ -395,6 +401,10 @@ void TDirectShowHelper::CheckForAV() {
   if (hasVideo_) {
     videoWidth_ = w;
     videoHeight_ = h;
+    int parN = 1, parD = 1;
+    if (Failed(graph_->GetPixelAspect(parN, parD)) || parN <= 0 || parD <= 0)
+      parN = parD = 1;
+    displayWidth_ = DisplayWidthOf(w, parN, parD);
   }
   hasAudio_ = FindAudioRenderer(0) != nullptr;
 }

@@ -14,6 +14,9 @@
 
 namespace zv {
 
+// The width a picture of `width` stored pixels, each parN:parD wide to high, is shown at.
+int DisplayWidthOf(int width, int parN, int parD);
+
 // What the engine control needs from the rest of the program.
 struct TEngineHost {
   IPrefs* prefs = nullptr;
@@ -150,8 +153,12 @@ public:
   eng::IEngine& Engine() { return engine_; }
   bool HasVideo() const { return hasVideo_; }
   bool HasAudio() const { return hasAudio_; }
+  // The picture as stored (what is drawn into it is laid out on these) …
   int VideoWidth() const { return videoWidth_; }
   int VideoHeight() const { return videoHeight_; }
+  // … and as shown, its pixels' shape applied: the window's size at open, the zoom and the
+  // original size follow this one.
+  int DisplayWidth() const { return displayWidth_; }
   int64_t FrameTime() const { return frameTime_; }
   std::vector<int64_t>& KeyFrames() { return keyFrames_; }
   const std::vector<int64_t>& KeyFrames() const { return keyFrames_; }
@@ -211,7 +218,7 @@ private:
   bool hasSeeking_ = false, hasControl_ = false, hasEvents_ = false, hasVideoWindow_ = false;
   bool exposeGraph_ = false;
   bool hasVideo_ = false, hasAudio_ = false;
-  int videoWidth_ = 0, videoHeight_ = 0;
+  int videoWidth_ = 0, videoHeight_ = 0, displayWidth_ = 0;
   int64_t frameTime_ = 400'000;
   std::vector<int64_t> keyFrames_;
   bool isURL_ = false;

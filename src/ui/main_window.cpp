@@ -1214,7 +1214,7 @@ void TfrMain::OnSettling() {
 }
 
 void TfrMain::ZoomToPercent(int percent) {
-  if (!FileOpen() || !ctx_.dsh || ctx_.dsh->VideoWidth() <= 0)
+  if (!FileOpen() || !ctx_.dsh || ctx_.dsh->DisplayWidth() <= 0)
     return;
   LeaveFullScreen();
   QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -1223,7 +1223,7 @@ void TfrMain::ZoomToPercent(int percent) {
   TMonitor monitor{TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
                    TRect{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()}};
   QSize extra = ExtraSize();
-  TSize area = ZoomedArea(TSize{ctx_.dsh->VideoWidth(), ctx_.dsh->VideoHeight()}, percent, monitor,
+  TSize area = ZoomedArea(TSize{ctx_.dsh->DisplayWidth(), ctx_.dsh->VideoHeight()}, percent, monitor,
                           TSize{extra.width(), extra.height()}, TSize{desktop.width(), desktop.height()});
   SetVideoArea(QSize(area.width, area.height));
 }
@@ -2106,8 +2106,8 @@ void TfrMain::wheelEvent(QWheelEvent* e) {
 
 void TfrMain::WheelStep(bool up) {
   int zoom = 0;
-  if (FileOpen() && ctx_.dsh && ctx_.dsh->VideoWidth() > 0)
-    zoom = panel_->width() * 100 / ctx_.dsh->VideoWidth();
+  if (FileOpen() && ctx_.dsh && ctx_.dsh->DisplayWidth() > 0)
+    zoom = panel_->width() * 100 / ctx_.dsh->DisplayWidth();
   TWheelAction a = WheelAction(PrefInt("Mouse.Wheel", 0), Pref(ctx_.prefs, "Mouse.WheelInvert", "0") == "1", up, zoom,
                                fullScreen_, PrefInt("Video.SpeedPlayRate", 13));
   if (a.command)

@@ -77,6 +77,22 @@ TEST_F(MainWindow, ShowsTheDemoClipInTheMoviePanelWithTheControlPanelBelow) {
       << seek->Duration(); // ten seconds
 }
 
+// A PAL film whose pixels are flagged 16:9 opens in a window of its display shape, and the
+// original-size command gives it again.
+TEST_F(MainWindow, AnAnamorphicFilmOpensInAWindowOfItsDisplayShape) {
+  list->AddFile(std::string(std::getenv("ZV_TEST_MEDIA")) + "/anamorphic.mkv");
+  list->Play();
+  ASSERT_TRUE(window->FileOpen());
+  const auto shape = [&] {
+    const QSize s = window->Panel()->size();
+    return static_cast<double>(s.width()) / s.height();
+  };
+  EXPECT_NEAR(shape(), 16.0 / 9, 0.02) << window->Panel()->width() << "x" << window->Panel()->height();
+  window->resize(window->width() + 100, window->height());
+  window->ResizeToVideo();
+  EXPECT_NEAR(shape(), 16.0 / 9, 0.02) << window->Panel()->width() << "x" << window->Panel()->height();
+}
+
 TEST_F(MainWindow, SwitchingSkinsWhilePlayingKeepsPlaying) {
   list->AddFile(Demo());
   list->Play();

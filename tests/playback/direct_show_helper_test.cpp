@@ -254,7 +254,18 @@ TEST_F(Control, VideoAndAudioAreDetected) {
   dsh->CheckForAV();
   EXPECT_TRUE(dsh->HasVideo());
   EXPECT_EQ(dsh->VideoWidth(), 720);
+  EXPECT_EQ(dsh->DisplayWidth(), 720) << "square pixels";
   EXPECT_FALSE(dsh->HasAudio());
+  const struct {
+    int parN, parD, display;
+  } shapes[] = {{64, 45, 1024}, {16, 15, 768}, {8, 9, 640}, {0, 1, 720}, {1, 0, 720}};
+  for (const auto& s : shapes) {
+    Graph().Script().parN = s.parN;
+    Graph().Script().parD = s.parD;
+    dsh->CheckForAV();
+    EXPECT_EQ(dsh->DisplayWidth(), s.display) << s.parN << ":" << s.parD;
+    EXPECT_EQ(dsh->VideoWidth(), 720);
+  }
   Graph().Script().refused[TInterface::BasicVideo] = E_NOINTERFACE;
   EXPECT_THROW(dsh->CheckForAV(), EZvError);
 }

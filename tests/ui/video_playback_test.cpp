@@ -57,6 +57,11 @@ TEST(VideoPlayback, AnAnamorphicFilmKeepsItsShape) {
   zvtest::PumpUntil([&] { return w.FramesPainted() >= 3; });
   QImage shot = w.grab().toImage();
   QSize frameSize = w.FrameSize();
+  // Stored 720 wide, shown 1024 wide: the window's size and zoom follow the second.
+  dsh.CheckForAV();
+  EXPECT_EQ(dsh.VideoWidth(), 720);
+  EXPECT_EQ(dsh.DisplayWidth(), 1024);
+  EXPECT_EQ(w.DisplaySize(), QSize(1024, 576));
   dsh.SetOwner(nullptr);
   dsh.FreeGraph();
   ASSERT_GE(w.FramesPainted(), 3u);

@@ -235,6 +235,8 @@ public:
 
   // Video.
   virtual HRESULT GetVideoSize(int& width, int& height) = 0;
+  // The shape of one stored pixel, width to height (64:45 for a 16:9 film stored at 720 x 576).
+  virtual HRESULT GetPixelAspect(int& parN, int& parD) = 0;
   virtual HRESULT Step(int frames) = 0;
   virtual HRESULT SetVideoOutput(IVideoOutput* output) = 0;
 

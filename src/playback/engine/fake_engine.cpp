@@ -201,6 +201,14 @@ HRESULT TFakeGraph::GetVideoSize(int& width, int& height) {
   return S_OK;
 }
 
+HRESULT TFakeGraph::GetPixelAspect(int& parN, int& parD) {
+  if (script_.videoWidth <= 0)
+    return E_NOINTERFACE;
+  parN = script_.parN;
+  parD = script_.parD;
+  return S_OK;
+}
+
 HRESULT TFakeGraph::Step(int frames) {
   Note(zv::Format("Step(%d)", frames));
   return script_.canStep ? S_OK : E_NOINTERFACE;

@@ -81,6 +81,7 @@ struct TScript {
   HRESULT run = S_OK, pause = S_OK, stop = S_OK;
   std::optional<int64_t> duration;     // none: the engine cannot tell
   int videoWidth = 0, videoHeight = 0; // 0: no video
+  int parN = 1, parD = 1;              // the pixels' shape
   bool canStep = true;
   // Optional stand-ins for rendering: they see the graph and decide the outcome.
   std::function<HRESULT(TFakeGraph&, const std::string&)> renderFileHook;
@@ -167,6 +168,7 @@ public:
   bool GetEvent(TEvent& event) override;
   void PostEvent(const TEvent& event) override;
   HRESULT GetVideoSize(int& width, int& height) override;
+  HRESULT GetPixelAspect(int& parN, int& parD) override;
   HRESULT Step(int frames) override;
   HRESULT SetVideoOutput(IVideoOutput* output) override;
   HRESULT SetVolume(long volume) override;

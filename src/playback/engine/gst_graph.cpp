@@ -79,18 +79,29 @@ GstCaps* CapsOf(GstPad* pad) {
 
 // Walks upstream from a sink pad, element by element through their first inputs, until a pad
 // offers caps with a fixed width and height.
-bool UpstreamPictureSize(GstPad* sink, int& width, int& height) {
+// The picture's size and pixel shape from the first structure of caps.
+bool PictureOf(const GstCaps* caps, TPictureShape& shape) {
+  if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps))
+    return false;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  if (!gst_structure_get_int(s, "width", &shape.width) || !gst_structure_get_int(s, "height", &shape.height))
+    return false;
+  int n = 1, d = 1;
+  if (gst_structure_get_fraction(s, "pixel-aspect-ratio", &n, &d) && n > 0 && d > 0) {
+    shape.parN = n;
+    shape.parD = d;
+  }
+  return true;
+}
+
+bool UpstreamPicture(GstPad* sink, TPictureShape& shape) {
   GstPad* pad = gst_pad_get_peer(sink);
   for (int depth = 0; pad && depth < 8; ++depth) {
     GstPad* inner = InnerPad(pad);
     GstCaps* caps = gst_pad_get_current_caps(inner);
     if (!caps)
       caps = gst_pad_query_caps(inner, nullptr);
-    bool ok = false;
-    if (caps && !gst_caps_is_empty(caps) && !gst_caps_is_any(caps)) {
-      const GstStructure* s = gst_caps_get_structure(caps, 0);
-      ok = gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height);
-    }
+    const bool ok = PictureOf(caps, shape);
     if (caps)
       gst_caps_unref(caps);
     if (ok) {
@@ -2100,7 +2111,7 @@ GstElement* TGstGraph::FirstElementOfClass(const TGuid& cls) {
   return nullptr;
 }
 
-HRESULT TGstGraph::GetVideoSize(int& width, int& height) {
+HRESULT TGstGraph::PictureShape(TPictureShape& shape) {
   GstElement* r = FirstElementOfClass(classes::VideoRenderer);
   if (!r)
     return E_NOINTERFACE;
@@ -2116,26 +2127,40 @@ HRESULT TGstGraph::GetVideoSize(int& width, int& height) {
       gst_object_unref(peer);
     }
   }
-  int w = 0, h = 0;
   bool ok = false;
   if (caps) {
-    const GstStructure* s = gst_caps_get_structure(caps, 0);
-    ok = gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h);
+    ok = PictureOf(caps, shape);
     gst_caps_unref(caps);
   } else if (sink) {
     // Nothing has flowed yet (a source that makes its outputs when it loads the file, not when
     // it first runs): the nearest upstream pad that knows the picture's size tells it.
-    ok = UpstreamPictureSize(sink, w, h);
+    ok = UpstreamPicture(sink, shape);
   }
   if (sink)
     gst_object_unref(sink);
   if (!caps && !ok)
     return VFW_E_NOT_CONNECTED;
-  if (!ok)
-    return E_FAIL;
-  width = w;
-  height = h;
-  return S_OK;
+  return ok ? S_OK : E_FAIL;
+}
+
+HRESULT TGstGraph::GetVideoSize(int& width, int& height) {
+  TPictureShape shape;
+  const HRESULT hr = PictureShape(shape);
+  if (Succeeded(hr)) {
+    width = shape.width;
+    height = shape.height;
+  }
+  return hr;
+}
+
+HRESULT TGstGraph::GetPixelAspect(int& parN, int& parD) {
+  TPictureShape shape;
+  const HRESULT hr = PictureShape(shape);
+  if (Succeeded(hr)) {
+    parN = shape.parN;
+    parD = shape.parD;
+  }
+  return hr;
 }
 
 HRESULT TGstGraph::Step(int frames) {

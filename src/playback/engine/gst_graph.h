@@ -99,6 +99,12 @@ private:
   long volume_ = 0, balance_ = 0; // as last set, in 1/100 dB
 };
 
+// A picture's stored size and the shape of its pixels, as the renderer receives it.
+struct TPictureShape {
+  int width = 0, height = 0;
+  int parN = 1, parD = 1;
+};
+
 class TGstGraph : public IGraph {
 public:
   TGstGraph();
@@ -133,6 +139,7 @@ public:
   std::vector<TStreamNotice> TakeStreamNotices() override;
 
   HRESULT GetVideoSize(int& width, int& height) override;
+  HRESULT GetPixelAspect(int& parN, int& parD) override;
   HRESULT Step(int frames) override;
   HRESULT SetVideoOutput(IVideoOutput* output) override;
   HRESULT SetVolume(long volume) override;
@@ -150,6 +157,7 @@ public:
   void Trace(const std::string& line);
 
 private:
+  HRESULT PictureShape(TPictureShape& shape);
   friend class TGstFilter;
   struct TStreamResult;
 
