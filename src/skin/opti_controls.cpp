@@ -9,8 +9,10 @@
 #include "ui/plain_text.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace zv {
 
@@ -91,8 +93,16 @@ void TOptiWidget::Place(bool hasPos, TPoint pos, bool hasSize, TPoint size) {
     }
     h = size.y;
   }
-  setGeometry(left, top, std::max(w, 0), std::max(h, 0));
-  rightGap_ = parentWidth - (left + std::max(w, 0));
+  // A control is no larger than four screens, nor placed further away (a control of 20 000 x
+  // 20 000 took 1.6 GB at each paint).
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize most = (screen ? screen->size() : QSize(3840, 2160)) * 4;
+  left = std::clamp(left, -most.width(), most.width());
+  top = std::clamp(top, -most.height(), most.height());
+  w = std::clamp(w, 0, most.width());
+  h = std::clamp(h, 0, most.height());
+  setGeometry(left, top, w, h);
+  rightGap_ = parentWidth - (left + w);
 }
 
 void TOptiWidget::resizeEvent(QResizeEvent*) {

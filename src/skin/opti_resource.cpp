@@ -15,6 +15,16 @@ TPoint ParsePair(std::string_view text) {
 }
 
 void TOptiResource::Load(TStreamPack& pack) {
+  // A refused skin keeps nothing of what it decoded.
+  try {
+    LoadImages(pack);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
+void TOptiResource::LoadImages(TStreamPack& pack) {
   Clear();
   std::unique_ptr<TStream> xml = pack.Open("interface.xml");
   std::string text = xml ? ReadRest(*xml) : std::string();
@@ -25,6 +35,7 @@ void TOptiResource::Load(TStreamPack& pack) {
   if (!doc_.Root())
     throw EZvError("The skin's interface.xml has no root element", "TOptiResource.Load");
   std::vector<std::pair<std::string, std::shared_ptr<const TBitmap32>>> decoded;
+  int64_t pixels = 0; // decoded so far, held to kMaxPixels
   for (const auto& child : doc_.Root()->Children()) {
     if (!SameText(child->Name(), "IMAGE"))
       continue;
@@ -38,6 +49,10 @@ void TOptiResource::Load(TStreamPack& pack) {
       std::optional<TBitmap32> bmp = s ? ReadBmp(ReadRest(*s)) : std::nullopt;
       if (!bmp)
         throw EZvError("The skin's bitmap \"" + file + "\" is missing or not a BMP file", "TOptiResource.Load");
+      pixels += static_cast<int64_t>(bmp->Width()) * bmp->Height();
+      if (pixels > kMaxPixels)
+        throw EZvError("The skin's bitmaps hold more than " + std::to_string(kMaxPixels >> 20) + " million pixels",
+                       "TOptiResource.Load");
       image->Bitmap = std::make_shared<const TBitmap32>(std::move(*bmp));
       decoded.emplace_back(file, image->Bitmap);
     }

@@ -46,7 +46,12 @@ struct TOptiImage {
 // A skin's parsed interface.xml and the bitmaps it names.
 class TOptiResource {
 public:
-  // Raises EZvError when interface.xml is missing or empty, or a bitmap is missing or not a BMP.
+  // Pixels of all the bitmaps a skin may decode together (a skin's sheets hold a few million;
+  // one 16384 x 16384 bitmap would take a gigabyte).
+  static constexpr int64_t kMaxPixels = int64_t{64} << 20;
+
+  // Raises EZvError when interface.xml is missing or empty, or a bitmap is missing or not a BMP,
+  // or the bitmaps are larger than kMaxPixels together; a refused skin keeps nothing.
   void Load(TStreamPack& pack);
   void Clear();
   const TXMLNode* Root() const { return doc_.Root(); }
@@ -60,6 +65,8 @@ public:
   static void DrawText(const TOptiFont& font, std::string_view text, TBitmap32& canvas, TRect rect);
 
 private:
+  void LoadImages(TStreamPack& pack);
+
   TXMLTree doc_;
   std::vector<std::unique_ptr<TOptiImage>> images_;
 };

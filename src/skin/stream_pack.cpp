@@ -1,6 +1,8 @@
 #include "skin/stream_pack.h"
 
 #include "core/byte_order.h"
+#include "core/format.h"
+#include "core/session_log.h"
 #include "core/text_util.h"
 
 #include <algorithm>
@@ -21,6 +23,26 @@ constexpr uint16_t kHasDescriptor = 1u << 3;
 struct TSizes {
   uint32_t compressed = 0, uncompressed = 0;
 };
+
+// Where the walk finds its next record at or after `from`, in steps of 4 bytes as it walks: the
+// first local header, central header or end record; -1 when there is none. The bytes are read in
+// large blocks (a file of zeros named like a package took one read per 4 bytes, for seconds).
+int64_t NextRecord(TStream& s, int64_t from, int64_t size) {
+  std::vector<uint8_t> block(size_t{1} << 16);
+  for (int64_t at = from; at + 4 <= size;) {
+    s.SetPosition(at);
+    const int64_t got = s.Read(block.data(), std::min<int64_t>(static_cast<int64_t>(block.size()), size - at));
+    if (got < 4)
+      return -1;
+    for (int64_t i = 0; i + 4 <= got; i += 4) {
+      const uint32_t v = LE32(block.data() + i);
+      if (v == kLocalHeader || v == kCentralHeader || v == kEndOfCentral)
+        return at + i;
+    }
+    at += got - got % 4;
+  }
+  return -1;
+}
 
 // Sizes of the central directory's entries by the offset of their local header; empty when the
 // archive has no readable end record.
@@ -79,6 +101,17 @@ std::unique_ptr<TStream> TDirStrPack::Open(std::string_view name) {
   // Only plain files: a FIFO or a device named by a skin would block the reader.
   if (!fs::is_regular_file(full, ec))
     return nullptr;
+  // Nor a link that leads out of the folder, as ".." would.
+  const fs::path root = fs::weakly_canonical(folder_, ec), real = fs::weakly_canonical(full, ec);
+  const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  if (ec || rootEnd != root.end() || realAt == real.end())
+    return nullptr;
+  // No member is larger than a packaged one may be.
+  if (fs::file_size(full, ec) > TPKZIP::kMemberCap || ec) {
+    Log(Format("!TDirStrPack.Open: \"%s\" is larger than %d MiB", full.string(),
+               static_cast<int>(TPKZIP::kMemberCap >> 20)));
+    return nullptr;
+  }
   try {
     return std::make_unique<TFileStream>(full.string());
   } catch (const std::exception&) {
@@ -104,8 +137,13 @@ bool TPKZIP::Read(TStream* stream) {
     uint32_t signature = LE32(sig);
     if (signature == kCentralHeader || signature == kEndOfCentral)
       break;
-    if (signature != kLocalHeader)
+    if (signature != kLocalHeader) {
+      const int64_t next = NextRecord(*stream, headerAt + 4, size);
+      if (next < 0)
+        break;
+      stream->SetPosition(next);
       continue;
+    }
     uint8_t h[26];
     if (stream->Read(h, 26) != 26)
       break;
@@ -207,6 +245,14 @@ std::unique_ptr<TStream> TZIPStrPack::Open(std::string_view name) {
       continue;
     zip_.Extract(i);
     const std::string& data = zip_.Entries[i].Data;
+    // Members of one name are joined, the whole held to what one member may hold.
+    if (out->Size() + static_cast<int64_t>(data.size()) > TPKZIP::kMemberCap) {
+      Log(Format("!TZIPStrPack.Open: the members named \"%s\" hold more than %d MiB together; the rest is left out",
+                 std::string(name), static_cast<int>(TPKZIP::kMemberCap >> 20)));
+      zip_.Entries[i].Data.clear();
+      zip_.Entries[i].Data.shrink_to_fit();
+      break;
+    }
     out->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
     // Nothing is kept between two opens.
     zip_.Entries[i].Data.clear();

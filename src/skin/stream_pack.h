@@ -18,7 +18,8 @@ public:
   virtual std::unique_ptr<TStream> Open(std::string_view name);
 };
 
-// A folder on disk. Names that are absolute or climb out of the folder ("..") open nothing.
+// A folder on disk. Names that are absolute or climb out of the folder ("..", or a link that
+// leads out), and files larger than a packaged member may be, open nothing.
 class TDirStrPack : public TStreamPack {
 public:
   explicit TDirStrPack(std::string folder) : folder_(std::move(folder)) {}

@@ -131,6 +131,41 @@ TEST(SkinPackage, TwoMembersOfOneNameReadOneAfterTheOther) {
   EXPECT_EQ(Open(pack, "x.txt"), "one|two");
 }
 
+// Members of one name are joined, the whole held to what one member may hold.
+TEST(SkinPackage, JoinedMembersStopAtTheCapOfOne) {
+  zvtest::TempDir dir;
+  zvtest::WriteFile(dir.file("big.bmp"), "");
+  std::filesystem::resize_file(dir.file("big.bmp"), 25 << 20); // zeros, which deflate to almost nothing
+  const std::string one = Zip(dir, "zip -q -9 -X out.zip big.bmp");
+  const std::string local = one.substr(0, one.find("PK\x01\x02"));
+  TMemoryStream archive(local + local + one);
+  TZIPStrPack pack(archive);
+  EXPECT_EQ(Open(pack, "big.bmp").size(), size_t{50} << 20) << "two of the three members";
+}
+
+// A file of zeros named like a package is walked in large reads, and a member behind other bytes
+// is still found.
+TEST(SkinPackage, BytesThatAreNoArchiveAreReadInLargeBlocks) {
+  struct TCounting : TMemoryStream {
+    using TMemoryStream::TMemoryStream;
+    int reads = 0;
+    int64_t Read(void* buffer, int64_t count) override {
+      ++reads;
+      return TMemoryStream::Read(buffer, count);
+    }
+  };
+  zvtest::TempDir dir;
+  zvtest::WriteFile(dir.file("a.xml"), "first");
+  const std::string good = Zip(dir, "zip -q -0 -X out.zip a.xml");
+  TCounting zeros(std::string(size_t{8} << 20, '\0'));
+  TZIPStrPack none(zeros);
+  EXPECT_TRUE(none.Catalogue().Entries.empty());
+  EXPECT_LT(zeros.reads, 1000) << "8 MiB in four-byte reads would be two million";
+  TCounting behind(std::string(1000, 'x') + good);
+  TZIPStrPack found(behind);
+  EXPECT_EQ(Open(found, "a.xml"), "first");
+}
+
 TEST(SkinPackage, FolderPackagesOpenPlainFilesInsideTheFolderOnly) {
   zvtest::TempDir dir;
   std::filesystem::create_directory(dir.path() / "skin");
@@ -139,7 +174,15 @@ TEST(SkinPackage, FolderPackagesOpenPlainFilesInsideTheFolderOnly) {
   ASSERT_EQ(::mkfifo(dir.file("skin/pipe").c_str(), 0600), 0);
   TDirStrPack pack(dir.file("skin"));
   EXPECT_EQ(Open(pack, "interface.xml"), "<SKIN/>");
-  for (const std::string& name :
-       std::vector<std::string>{"../secret.txt", dir.file("secret.txt"), "missing.bmp", "pipe", ""})
+  // Links: one to a file of the folder opens, one out of it is refused like "..".
+  std::filesystem::create_symlink("interface.xml", dir.path() / "skin" / "inside.xml");
+  std::filesystem::create_symlink("../secret.txt", dir.path() / "skin" / "outside.txt");
+  std::filesystem::create_directory_symlink("..", dir.path() / "skin" / "up");
+  EXPECT_EQ(Open(pack, "inside.xml"), "<SKIN/>");
+  // Larger than a packaged member may be (a sparse file: nothing is written).
+  zvtest::WriteFile(dir.file("skin/huge.bmp"), "");
+  std::filesystem::resize_file(dir.file("skin/huge.bmp"), 65 << 20);
+  for (const std::string& name : std::vector<std::string>{"../secret.txt", dir.file("secret.txt"), "missing.bmp",
+                                                          "pipe", "", "outside.txt", "up/secret.txt", "huge.bmp"})
     EXPECT_EQ(pack.Open(name), nullptr) << name;
 }

@@ -99,6 +99,14 @@ TEST(SkinResource, LoadingFailsWithoutInterfaceOrWithABadBitmap) {
   EXPECT_THROW(res.Load(bad), EZvError);
   bad.files.erase("a.bmp");
   EXPECT_THROW(res.Load(bad), EZvError);
+  // A refused skin keeps nothing of what it decoded before the bitmap that failed.
+  TMapPack half;
+  half.files["interface.xml"] = R"(<SKIN><IMAGE id="A" file="a.bmp"/><IMAGE id="B" file="missing.bmp"/></SKIN>)";
+  half.files["a.bmp"] = WriteBmp(TBitmap32(64, 64));
+  EXPECT_THROW(res.Load(half), EZvError);
+  EXPECT_EQ(res.Root(), nullptr);
+  TOptiArea area;
+  EXPECT_FALSE(res.GetArea("A.x", area));
 }
 
 TEST(SkinResource, BitmapFontsMeasureTheirMarkerRowAndDrawOnlyKnownGlyphs) {

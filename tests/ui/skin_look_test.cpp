@@ -24,8 +24,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTime>
 #include <QTimer>
@@ -323,6 +325,31 @@ TEST(SkinLook, AHostileSkinBuildsAThousandControlsAtMostAndPaints) {
   EXPECT_EQ(levels, TOptiBuilder::kMaxDepth + 1);
   EXPECT_FALSE(parent.grab().isNull());
   delete deep->Control();
+}
+
+// Controls larger than any screen, or placed far beyond it, are held to four screens: a control
+// of 20 000 x 20 000 took 1.6 GB at each paint, and 100 000 x 100 000 threw at each paint.
+TEST(SkinLook, AControlIsNoLargerThanFourScreens) {
+  zvtest::TempDir dir;
+  zvtest::WriteFile(dir.file("interface.xml"),
+                    R"(<SKIN><CTLDEF id="Huge" type="panel" size="400,21"><CONTROL type="Panel" pos="2147483647,-5" )"
+                    R"(size="100000,100000"/><CONTROL type="Panel" pos="1,1" size="20,10"/></CTLDEF></SKIN>)");
+  FakeHost host;
+  QWidget parent;
+  parent.resize(400, 21);
+  parent.show();
+  TOptiBuilder builder(host);
+  builder.Load(dir.str());
+  auto huge = builder.BuildDef("huge", &parent);
+  ASSERT_NE(huge, nullptr);
+  ASSERT_EQ(huge->Children.size(), 2u);
+  const QSize most = QGuiApplication::primaryScreen()->size() * 4;
+  const QRect big = huge->Children[0]->Control()->geometry(), small = huge->Children[1]->Control()->geometry();
+  EXPECT_EQ(big.size(), most);
+  EXPECT_EQ(big.topLeft(), QPoint(most.width(), -5));
+  EXPECT_EQ(small, QRect(1, 1, 20, 10)) << "an ordinary control keeps its place";
+  EXPECT_FALSE(parent.grab().isNull());
+  delete huge->Control();
 }
 
 TEST(SkinLook, TheWindowSwitchesLooksAndKeepsControlsWhenASkinFails) {
