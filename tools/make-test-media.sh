@@ -86,6 +86,17 @@ for f in "ogg -c:a libvorbis" "flac -c:a flac" "aac -c:a aac -f adts" "ac3 -c:a 
   $FFX -f lavfi -i sine=frequency=440:duration=3 -ac 2 -metadata title="Tëst Title" \
      -metadata artist="Tëst Artist" -metadata album="Tëst Album" "$@" $BX "$out/mediainfo/tagged.$ext"
 done
+# Windows Media video and sound with a title and an artist in the header objects.
+$FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2 -ac 2 \
+   -c:v wmv2 -c:a wmav2 -metadata title="Asf Title" -metadata artist="Asf Artist" $BX "$out/mediainfo/titled.wmv"
+# A film whose second track is in a subtitle format no element reads (USF): a SubRip track's codec
+# name is replaced in place, its size written on two bytes so that nothing else moves.
+printf '1\n00:00:00,500 --> 00:00:01,500\nHello\n\n' > "$out/mediainfo/usf.srt"
+$FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -i "$out/mediainfo/usf.srt" -map 0 -map 1 -c:v mpeg4 \
+   -q:v 5 -c:s srt $BX "$out/mediainfo/usf_subtitle.mkv"
+perl -pi -e 's{\x86\x8BS_TEXT/UTF8}{\x86\x40\x0AS_TEXT/USF}g' "$out/mediainfo/usf_subtitle.mkv"
+rm "$out/mediainfo/usf.srt"
+grep -q "S_TEXT/USF" "$out/mediainfo/usf_subtitle.mkv"
 # The command-line encoders' own ways of writing files and tags: a LAME header with UTF-16 ID3v2
 # frames, an ID3v1-only file, a FLAC file with a PICTURE block, oggenc's comments, sox's WAV.
 sox -D -n -r 44100 -c 2 -b 16 "$out/mediainfo/sox.wav" synth 3 sine 440 sine 660

@@ -333,7 +333,7 @@ void TMediaInfo::RetreiveInfo() {
   }
   if (FillNetworkStream())
     handled = true;
-  if (!handled && !UseMediaDet())
+  if (!handled && !UseMediaDet() && !(f == "ASF" && FillASFHeader()))
     AddComment("", "Not identified");
   // A header no real stream could have marks the file damaged, and no length is made of it.
   for (TAudioStream& a : info_.Audio)
@@ -606,6 +606,20 @@ void TMediaInfo::FillCDA() {
   a.SampleRate = 44100;
   a.Channels = 2;
   info_.Audio.push_back(a);
+}
+
+bool TMediaInfo::FillASFHeader() {
+  // A file GStreamer could not take (one cut after its header, say): what the header tells.
+  vtWMATag header(fileName_);
+  if (header.Title.empty() && header.Artist.empty() && header.PlayDuration <= 0)
+    return false;
+  if (!header.Title.empty() || !header.Artist.empty()) {
+    info_.Title = header.Title;
+    info_.Artist = header.Artist;
+    info_.Album = header.Album;
+  }
+  info_.Duration = SecondsTo100ns(header.PlayDuration);
+  return true;
 }
 
 bool TMediaInfo::UseMediaDet() {

@@ -113,6 +113,7 @@ public:
   std::string ReplaceOSDTags(const std::string& templ) const;
   std::string CodecsText() const;
   bool UseMediaDet();
+  bool FillASFHeader(); // false when the header tells nothing
   // Whether the last RetreiveInfo needed the media detector for the file and had none.
   bool WantedDetector() const { return wantedDetector_; }
   void AddComment(const std::string& name, const std::string& value);

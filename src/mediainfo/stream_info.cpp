@@ -74,6 +74,12 @@ vtWMATag::vtWMATag(const std::string& fileName) {
     if (std::memcmp(o, kFileProperties, 16) == 0) {
       if (f.ReadAt(position + 100, b, 4) == 4)
         maxBitRate = LE32(b);
+      // Play duration (100 ns units) less the preroll (milliseconds).
+      if (size >= 104 && f.ReadAt(position + 64, b, 24) == 24) {
+        const uint64_t play = LE64(b), preroll = LE64(b + 16);
+        if (play / 10'000 > preroll && play < (uint64_t{1} << 60))
+          PlayDuration = static_cast<double>(play - preroll * 10'000) / 1e7;
+      }
     } else if (std::memcmp(o, kStreamProperties, 16) == 0) {
       if (f.ReadAt(position + 80, b, 10) == 10) {
         Channels = LE16(b);
@@ -125,15 +131,15 @@ vtWMATag::vtWMATag(const std::string& fileName) {
       break;
     position += static_cast<int64_t>(size);
   }
+  Title = slots[0];
+  Artist = slots[1];
+  Album = slots[2];
   Valid = maxBitRate > 0 && maxBitRate < 320000 && (Channels == 1 || Channels == 2) && SampleRate >= 8000 &&
           SampleRate <= 96000 && byteRate > 0 && byteRate < 40000;
   if (!Valid)
     return;
   Duration = static_cast<double>(fileSize) * 8 / maxBitRate;
   BitRate = byteRate * 8 / 1000;
-  Title = slots[0];
-  Artist = slots[1];
-  Album = slots[2];
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,9 +14,12 @@ public:
   bool Valid = false;
   uint16_t Channels = 0;
   uint32_t SampleRate = 0;
-  double Duration = 0;  // seconds
+  double Duration = 0;  // seconds, from the file's size at its bit rate (sound files)
   uint32_t BitRate = 0; // kbit/s
+  // The header objects' own texts and the play duration they give (seconds), whatever the
+  // streams are: read from every object that lies wholly inside the file.
   std::string Title, Artist, Album;
+  double PlayDuration = 0;
 };
 
 // AAC streams with an ADIF or ADTS header.

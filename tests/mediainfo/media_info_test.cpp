@@ -1,4 +1,5 @@
 #include "../engine/media_helpers.h"
+#include "core/byte_order.h"
 #include "mediainfo/codec_names.h"
 #include "mediainfo/gst_media_detector.h"
 #include "mediainfo/media_info.h"
@@ -391,6 +392,30 @@ TEST_F(MediaInfoTest, GStreamerDescribesWhatTheReadersDoNotKnow) {
   ASSERT_EQ(vob.Audio.size(), 1u);
   EXPECT_EQ(vob.Audio[0].FormatTag, 0x2000);
   EXPECT_EQ(vob.Audio[0].BitRate, 128u);
+  // A track in a format no element reads is an unknown stream; the others and the container's
+  // length are still told.
+  TFileInfo usf = Describe(zvtest::Media("mediainfo/usf_subtitle.mkv"), WithDetector(&detector));
+  EXPECT_EQ(usf.FileFormat, "Matroska");
+  EXPECT_EQ(usf.Video.size(), 1u);
+  EXPECT_EQ(usf.Unknown.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(usf.Duration), 20'000'000.0, 1'000'000.0);
+  EXPECT_EQ(std::count(usf.Comments.begin(), usf.Comments.end(), "Comment: Not identified"), 0);
+  // An ASF film cut after its header objects (GStreamer takes nothing from it): the title, artist
+  // and length its header tells.
+  zvtest::TempDir dir;
+  const std::string wmv = zvtest::ReadFile(zvtest::Media("mediainfo/titled.wmv"));
+  ASSERT_GT(wmv.size(), 24u);
+  const uint32_t headerSize = LE32(reinterpret_cast<const uint8_t*>(wmv.data()) + 16);
+  ASSERT_LT(headerSize + 50, wmv.size());
+  for (const std::string& name : {std::string("whole.wmv"), std::string("cut.wmv")}) {
+    zvtest::WriteFile(dir.file(name), name == "cut.wmv" ? wmv.substr(0, headerSize + 50) : wmv);
+    TFileInfo asf = Describe(dir.file(name), WithDetector(&detector));
+    EXPECT_EQ(asf.FileFormat, "ASF") << name;
+    EXPECT_EQ(asf.Title, "Asf Title") << name;
+    EXPECT_EQ(asf.Artist, "Asf Artist") << name;
+    EXPECT_NEAR(static_cast<double>(asf.Duration), 20'000'000.0, 1'000'000.0) << name;
+    EXPECT_EQ(std::count(asf.Comments.begin(), asf.Comments.end(), "Comment: Not identified"), 0) << name;
+  }
   TFileInfo missing = Describe("/nonexistent/zelvar.mkv", WithDetector(&detector));
   EXPECT_EQ(missing.Size, 0);
   EXPECT_EQ(missing.FileFormat, "Unknown");
