@@ -156,8 +156,11 @@ bool GrabFrameWithGst(const std::string& file, int64_t position, TFrame& frame, 
         WaitPrerolled(g.pipeline, deadline) && g.linked) {
       const auto at = static_cast<gint64>(std::max<int64_t>(position, 0)) * 100;
       bool there = at == 0;
+      // The seek goes up from the picture's sink alone. Sent to the pipeline it goes up from every
+      // sink and counts only if all take it; the sound's, reached by the flush the first one set
+      // off, now and then refused it, and no picture was taken.
       if (!there &&
-          gst_element_seek_simple(g.pipeline, GST_FORMAT_TIME,
+          gst_element_seek_simple(g.sink, GST_FORMAT_TIME,
                                   static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), at))
         there = WaitPrerolled(g.pipeline, deadline);
       if (there) {
