@@ -57,9 +57,12 @@ TEST(CPUMeter, TheThreadKeepsTheLatestReadingAndStopsAtOnce) {
   WriteStat(stat, "cpu  0 0 0 0 0 0 0 0\n");
   {
     TCPU cpu(stat, std::chrono::milliseconds(5));
-    WriteStat(stat, "cpu  90 0 0 10 0 0 0 0\n");
-    for (int i = 0; i < 400 && cpu.Reading() != 90; ++i)
+    // The counters go on at 90 % busy while the reading is waited for: a reading lasts one period
+    // and the next one of an unchanged file is 0, so on a loaded machine the test could miss it.
+    for (int i = 1; i <= 2000 && cpu.Reading() != 90; ++i) {
+      WriteStat(stat, "cpu  " + std::to_string(90 * i) + " 0 0 " + std::to_string(10 * i) + " 0 0 0 0\n");
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(cpu.Reading(), 90);
   }
   // A thread asleep for a minute is not waited out.
