@@ -154,7 +154,7 @@ QString TMpris::TrackId() const {
 
 // Every argument of a call from the bus is checked before anything is done with it: a call with
 // the wrong arguments, or a value no player could take, is answered with an error and changes
-// nothing; a call the specification calls stale (a position for another track) is ignored.
+// nothing; a stale call (a position for a track no longer playing) is ignored.
 bool TMpris::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
   const QString iface = message.interface(), member = message.member();
   const QList<QVariant> args = message.arguments();
