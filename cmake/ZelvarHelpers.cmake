@@ -39,6 +39,11 @@ function(zv_add_test name)
   # The tests' own code is glue around the libraries, which keep the build's optimisation: compiled
   # lightly it takes half the time to build, with line tables left for back traces.
   target_compile_options(${name} PRIVATE -Og -g1)
+  # A test fixture lives in an anonymous namespace; joined into one unity source with the others it
+  # is no longer in the main file, and GCC would warn of the test class deriving from it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -56,6 +56,8 @@ public:
   const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   std::string str() const { return path_.string(); }
+  // Writes a file of these bytes into the folder and gives its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
 
 private:
   std::filesystem::path path_;
@@ -72,6 +74,14 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
+
+inline std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  WriteFile(file(name), bytes);
+  return file(name);
+}
+
+// One second in the program's media time (100 ns units).
+inline constexpr int64_t kSecond = 10'000'000;
 
 // A PCM WAV file of silence: 8000 Hz, mono, 8 bits, so one byte per 1/8000 s.
 inline std::string SilentWav(int milliseconds) {

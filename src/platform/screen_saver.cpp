@@ -12,7 +12,7 @@ namespace zv {
 
 namespace {
 const char* const kService = "org.freedesktop.ScreenSaver";
-const char* const kPath = "/org/freedesktop/ScreenSaver";
+const char* const kObjectPath = "/org/freedesktop/ScreenSaver";
 
 } // namespace
 
@@ -23,7 +23,7 @@ TDesktopScreenSaver::~TDesktopScreenSaver() { UnInhibit(); }
 bool TDesktopScreenSaver::Inhibit(const std::string& reason) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!haveCookie_ && bus.isConnected()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "Inhibit");
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kObjectPath, kService, "Inhibit");
     call << QString("Zelvar") << QString::fromStdString(reason);
     QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -40,7 +40,7 @@ bool TDesktopScreenSaver::Inhibit(const std::string& reason) {
 void TDesktopScreenSaver::UnInhibit() {
   if (haveCookie_) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "UnInhibit");
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kObjectPath, kService, "UnInhibit");
     call << cookie_;
     if (bus.isConnected())
       bus.call(call, QDBus::Block, 2000);

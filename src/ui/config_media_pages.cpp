@@ -30,8 +30,6 @@ namespace zv {
 
 namespace {
 
-QVBoxLayout* Rows(QGroupBox* box) { return static_cast<QVBoxLayout*>(box->layout()); }
-
 QLineEdit* LabelledEdit(QWidget* owner, const char* key, QBoxLayout* into) {
   auto* row = new QHBoxLayout;
   row->addWidget(CaptionLabel(key, owner));
@@ -57,7 +55,7 @@ public:
     auto* rateRow = new QHBoxLayout;
     rateRow->addWidget(rate, 1);
     rateRow->addWidget(rateText);
-    Rows(speed)->addLayout(rateRow);
+    GroupRows(speed)->addLayout(rateRow);
     binder_.Number(rate, "Video.SpeedPlayRate");
     grid->addWidget(speed, 0, 0);
 
@@ -68,7 +66,7 @@ public:
     modeRow->addWidget(change);
     modeButton_ = new QPushButton(this);
     modeRow->addWidget(modeButton_, 1);
-    Rows(full)->addLayout(modeRow);
+    GroupRows(full)->addLayout(modeRow);
     connect(modeButton_, &QPushButton::clicked, this, [this] { ShowModes(); });
     binder_.Custom(
         "Video.ChangeResolution.Width",
@@ -87,17 +85,17 @@ public:
     auto* picture = Group("Config.Video.Picture");
     Check("Config.Video.ForceOverlay", "Video.ForceOverlay", picture->layout());
     Check("Config.Video.VideoProcessor", "Video.VideoProcessor", picture->layout());
-    binder_.Text(LabelledEdit(this, "Config.Video.AspectRatioCustom", Rows(picture)), "Video.AspectRatioCustom");
+    binder_.Text(LabelledEdit(this, "Config.Video.AspectRatioCustom", GroupRows(picture)), "Video.AspectRatioCustom");
     grid->addWidget(picture, 1, 0);
 
     auto* seek = Group("Config.Video.Seek");
     Check("Config.Video.KeyFrameSeek", "Seek.KeyFrameSeek", seek->layout());
-    binder_.Text(LabelledEdit(this, "Config.Video.KeySeek", Rows(seek)), "Seek.KeySeek");
-    binder_.Text(LabelledEdit(this, "Config.Video.KeyJump", Rows(seek)), "Seek.KeyJump");
+    binder_.Text(LabelledEdit(this, "Config.Video.KeySeek", GroupRows(seek)), "Seek.KeySeek");
+    binder_.Text(LabelledEdit(this, "Config.Video.KeyJump", GroupRows(seek)), "Seek.KeyJump");
     grid->addWidget(seek, 1, 1);
 
     auto* shots = Group("Config.Video.ScreenShots");
-    binder_.Text(LabelledEdit(this, "Config.Video.ScreenShotDir", Rows(shots)), "App.ScreenShotDir");
+    binder_.Text(LabelledEdit(this, "Config.Video.ScreenShotDir", GroupRows(shots)), "App.ScreenShotDir");
     Check("Config.Video.RelatedFolder", "Video.CreateRelatedDirectoryName", shots->layout());
     auto* kinds = new QHBoxLayout;
     auto* bmp = new QRadioButton("BMP", this);
@@ -105,7 +103,7 @@ public:
     kinds->addWidget(bmp);
     kinds->addWidget(jpg);
     kinds->addStretch();
-    Rows(shots)->addLayout(kinds);
+    GroupRows(shots)->addLayout(kinds);
     binder_.Custom(
         "App.ScreenShotJPEG",
         [bmp, jpg](const std::string& v) {
@@ -197,7 +195,7 @@ public:
     stream->addItems({"1", "2", "3"});
     streamRow->addWidget(stream);
     streamRow->addStretch();
-    Rows(device)->addLayout(streamRow);
+    GroupRows(device)->addLayout(streamRow);
     binder_.Index(stream, "Sound.DefaultStream");
     grid->addWidget(device, 1, 0);
     auto* other = Group("Config.Sound.Options");
@@ -244,7 +242,7 @@ public:
     refusal_ = CaptionLabel("Config.System.PriorityRefused", this);
     refusal_->setWordWrap(true);
     refusal_->hide();
-    Rows(process)->addWidget(refusal_);
+    GroupRows(process)->addWidget(refusal_);
 
     auto* users = Group("Config.System.Users");
     QCheckBox* multi = Check("Config.System.IsMultiUser", "App.IsMultiUser", users->layout());
@@ -252,7 +250,7 @@ public:
     new QVBoxLayout(kind);
     std::vector<QAbstractButton*> kinds =
         Radios({"Config.System.UserPrefs.0", "Config.System.UserPrefs.1"}, "App.UserPrefs", kind->layout());
-    Rows(users)->addWidget(kind);
+    GroupRows(users)->addWidget(kind);
     connect(multi, &QCheckBox::toggled, kind, &QWidget::setEnabled);
     multi_ = multi;
     kind_ = kind;
@@ -329,7 +327,7 @@ public:
     auto* bgColour = new TColourSwatch(this);
     bg->addWidget(bgColour);
     bg->addStretch();
-    Rows(kind)->addLayout(bg);
+    GroupRows(kind)->addLayout(bg);
     binder_.Colour(bgColour, "OSD.BG.Color");
     Check("Config.OSD.AlertMsg", "OSD.Info.AlertMsg", kind->layout());
     Check("Config.OSD.ShowSize", "OSD.ShowSize", kind->layout());
@@ -343,7 +341,7 @@ public:
     during->addWidget(seconds);
     during->addWidget(CaptionLabel("Config.OSD.Info.Seconds", this));
     during->addStretch();
-    Rows(info)->addLayout(during);
+    GroupRows(info)->addLayout(during);
     binder_.Number(seconds, "OSD.Info.Duration");
     auto* places = new QGridLayout;
     std::vector<std::string> posKeys;
@@ -352,9 +350,9 @@ public:
     std::vector<QAbstractButton*> pos = Radios(posKeys, "OSD.Info.Pos", nullptr);
     for (int i = 0; i < 6; ++i)
       places->addWidget(pos[i], i / 3, i % 3);
-    Rows(info)->addLayout(places);
+    GroupRows(info)->addLayout(places);
     auto* infoFont = new TFontSwatch(this);
-    Rows(info)->addWidget(infoFont);
+    GroupRows(info)->addWidget(infoFont);
     binder_.Font(infoFont, {"OSD.Info.Font.Family", "OSD.Info.Font.Size", "OSD.Info.Font.Bold", "OSD.Info.Font.Charset",
                             "OSD.Info.Font.Color"});
     grid->addWidget(info, 1, 0);
@@ -375,7 +373,7 @@ public:
     }
     buttons->addStretch();
     memoRow->addLayout(buttons);
-    Rows(tmpl)->addLayout(memoRow);
+    GroupRows(tmpl)->addLayout(memoRow);
     binder_.Memo(memo_, "OSD.InfoStr");
     grid->addWidget(tmpl, 2, 0);
 
@@ -388,7 +386,7 @@ public:
     browse->setText("...");
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(browse);
-    Rows(subs)->addLayout(folderRow);
+    GroupRows(subs)->addLayout(folderRow);
     binder_.Text(folder, "Subtitles.Folder");
     auto follow = [useFolder, folder, browse] {
       folder->setEnabled(useFolder->isChecked());
@@ -407,15 +405,15 @@ public:
     fps->setFixedWidth(72);
     fpsRow->addWidget(fps);
     fpsRow->addStretch();
-    Rows(subs)->addLayout(fpsRow);
+    GroupRows(subs)->addLayout(fpsRow);
     binder_.Text(fps, "Subtitles.MicroDVDFPS");
     auto* sample = new QLineEdit(this);
     subFont_ = new TFontSwatch(this);
     auto* sampleRow = new QHBoxLayout;
     sampleRow->addWidget(sample, 1);
-    Rows(subs)->addLayout(sampleRow);
-    Rows(subs)->addWidget(subFont_);
-    Rows(subs)->addStretch();
+    GroupRows(subs)->addLayout(sampleRow);
+    GroupRows(subs)->addWidget(subFont_);
+    GroupRows(subs)->addStretch();
     binder_.Text(sample, "Subtitles.Text");
     connect(sample, &QLineEdit::textChanged, this, [this](const QString& t) { subFont_->SetSample(t.toStdString()); });
     binder_.Font(subFont_,

@@ -40,8 +40,6 @@ namespace zv {
 
 namespace {
 
-QVBoxLayout* Rows(QGroupBox* box) { return static_cast<QVBoxLayout*>(box->layout()); }
-
 QPushButton* Button(const char* key, QWidget* owner, QBoxLayout* into) {
   auto* b = new QPushButton(LangCaption(key), owner);
   into->addWidget(b);
@@ -338,7 +336,7 @@ public:
       if (TWinIRC* r = Remote())
         r->StopServer();
     });
-    Rows(state)->addLayout(stateRow);
+    GroupRows(state)->addLayout(stateRow);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(CaptionLabel("Config.WIRC.LabelPath", this));
     auto* path = new QLineEdit(this);
@@ -346,7 +344,7 @@ public:
     auto* browse = new QPushButton("...", this);
     browse->setFixedWidth(32);
     pathRow->addWidget(browse);
-    Rows(state)->addLayout(pathRow);
+    GroupRows(state)->addLayout(pathRow);
     binder_.Text(path, "Modules.WinLIRC.Server.Path");
     connect(browse, &QPushButton::clicked, this, [this, path] {
       QString start = path->text();
@@ -367,7 +365,7 @@ public:
     auto* port = new QLineEdit(this);
     port->setMaximumWidth(80);
     form->addWidget(port, 1, 1, Qt::AlignLeft);
-    Rows(server)->addLayout(form);
+    GroupRows(server)->addLayout(form);
     binder_.Text(address, "Modules.WinLIRC.Server");
     binder_.Text(port, "Modules.WinLIRC.Port");
     grid->addWidget(server, 1, 0);

@@ -21,6 +21,8 @@ QGroupBox* TConfigPageForm::Group(const char* key) {
   return box;
 }
 
+QVBoxLayout* GroupRows(QGroupBox* box) { return static_cast<QVBoxLayout*>(box->layout()); }
+
 QCheckBox* TConfigPageForm::Check(const char* key, const char* prefKey, QLayout* into) {
   auto* box = new QCheckBox(PlainMenuText(Lang(key)), this);
   if (into)

@@ -15,6 +15,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLayout;
+class QVBoxLayout;
 
 namespace zv {
 
@@ -98,6 +99,9 @@ protected:
 // label showing it as plain text.
 QString LangCaption(const std::string& key);
 QLabel* CaptionLabel(const std::string& key, QWidget* parent);
+
+// The rows of a group made by TConfigPageForm::Group: its vertical layout.
+QVBoxLayout* GroupRows(QGroupBox* box);
 
 // The page at a list index (0 to 14), or none for another index.
 std::unique_ptr<TConfigPageForm> CreateConfigPage(int index, TConfigHost& host, QWidget* parent);

@@ -111,7 +111,7 @@ public:
         hints_ = box;
       ++n;
     }
-    static_cast<QVBoxLayout*>(other->layout())->addLayout(cols);
+    GroupRows(other)->addLayout(cols);
     grid->addWidget(other, 2, 0, 1, 2);
     auto* cover = Group("Config.Interface.Cover");
     Check("Config.Interface.CoverResize", "OnOpen.CoverResize", cover->layout());
@@ -196,7 +196,7 @@ public:
       Radios(items, g.key, box->layout());
       if (std::string_view(g.key) == "Mouse.Wheel")
         Check("Config.Mouse.WheelInvert", "Mouse.WheelInvert", box->layout());
-      static_cast<QVBoxLayout*>(box->layout())->addStretch();
+      GroupRows(box)->addStretch();
       grid->addWidget(box, n < 3 ? 0 : 1, n < 3 ? n : n - 3, 1, n == 4 ? 2 : 1);
       ++n;
     }
@@ -209,7 +209,7 @@ public:
     row->addWidget(timeout);
     row->addWidget(CaptionLabel("Config.Mouse.TimeOut.Seconds", this));
     row->addStretch();
-    static_cast<QVBoxLayout*>(other->layout())->addLayout(row);
+    GroupRows(other)->addLayout(row);
     binder_.Number(timeout, "Mouse.TimeOut");
     grid->addWidget(other, 2, 0, 1, 3);
     grid->setRowStretch(3, 1);
@@ -238,7 +238,7 @@ public:
     swatches->addWidget(cursor_, 0, 1);
     swatches->addWidget(CaptionLabel("Config.PlayList.BackgroundColor", this), 1, 0);
     swatches->addWidget(background_, 1, 1);
-    static_cast<QVBoxLayout*>(colours->layout())->addLayout(swatches);
+    GroupRows(colours)->addLayout(swatches);
     binder_.Colour(cursor_, "PlayList.SelectionColor");
     binder_.Colour(background_, "PlayList.BackgroundColor");
     // The colour boxes are used with "Always the same" only.

@@ -1,5 +1,6 @@
 #include "../engine/media_helpers.h"
 #include "process_util.h"
+#include "program_binary.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <sys/stat.h>
 
 namespace {
-const std::string kBinary = ZV_BINARY;
+using zvtest::kBinary;
 
 // A run that leaves as soon as it is ready, in a program folder and runtime folder of its own.
 struct Run : ::testing::Test {

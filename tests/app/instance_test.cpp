@@ -2,6 +2,7 @@
 #include "prefs/xml_prefs.h"
 #include "prefs/xml_tree.h"
 #include "process_util.h"
+#include "program_binary.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-const std::string kBinary = ZV_BINARY;
+using zvtest::kBinary;
 
 // Counts occurrences of a text in a file.
 size_t CountIn(const std::string& file, const std::string& text) {

@@ -3,6 +3,7 @@
 #include "../playback/icy_server.h"
 #include "prefs/xml_tree.h"
 #include "process_util.h"
+#include "program_binary.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kBinary = ZV_BINARY;
+using zvtest::kBinary;
 
 struct Playback : ::testing::Test {
   zvtest::TempDir home;

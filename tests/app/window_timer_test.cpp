@@ -25,7 +25,7 @@ using namespace zv;
 
 namespace {
 
-constexpr int64_t kSecond = 10'000'000;
+using zvtest::kSecond;
 
 struct Host : IPlaylistHost {
   TDirectShowHelper* dsh = nullptr;

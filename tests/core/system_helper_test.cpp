@@ -9,7 +9,7 @@
 using namespace zv;
 
 namespace {
-constexpr int64_t kSecond = 10'000'000;
+using zvtest::kSecond;
 
 // Sets an environment variable for the life of the object.
 class EnvVar {

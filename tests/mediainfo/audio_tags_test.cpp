@@ -19,11 +19,6 @@ std::string LE32(uint32_t v) {
 std::string LE16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string BE24(uint32_t v) { return {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)}; }
 
-std::string Write(const zvtest::TempDir& dir, const std::string& name, const std::string& bytes) {
-  zvtest::WriteFile(dir.file(name), bytes);
-  return dir.file(name);
-}
-
 // An Ogg page with one packet (fewer than 255 bytes).
 std::string OggPage(const std::string& packet, uint64_t granule) {
   return "OggS" + std::string(2, '\0') + LE32(static_cast<uint32_t>(granule)) +
@@ -79,8 +74,8 @@ std::string ApeTag(const std::vector<std::pair<std::string, std::string>>& field
 
 TEST(OggTag, IdentificationCommentsAndTheLastGranule) {
   zvtest::TempDir dir;
-  vtOggTag ogg(Write(dir, "a.ogg",
-                     OggVorbis(2, {"TITLE=Song", "ARTIST=First", "artist=Second", "GENRE=Rock", "X=ignored"}, 441000)));
+  vtOggTag ogg(dir.write(
+      "a.ogg", OggVorbis(2, {"TITLE=Song", "ARTIST=First", "artist=Second", "GENRE=Rock", "X=ignored"}, 441000)));
   EXPECT_EQ(ogg.Channels, 2);
   EXPECT_EQ(ogg.SampleRate, 44100u);
   EXPECT_EQ(ogg.BitRateNominal, 128);
@@ -90,14 +85,14 @@ TEST(OggTag, IdentificationCommentsAndTheLastGranule) {
   EXPECT_EQ(ogg.Artist, "Second") << "a later ARTIST replaces an earlier one";
   EXPECT_TRUE(ogg.TagPresent());
   // Three channels: parameters, but the stream does not count as valid and has no tag.
-  vtOggTag surround(Write(dir, "s.ogg", OggVorbis(3, {"TITLE=Song"}, 44100)));
+  vtOggTag surround(dir.write("s.ogg", OggVorbis(3, {"TITLE=Song"}, 44100)));
   EXPECT_EQ(surround.Channels, 3);
   EXPECT_FALSE(surround.TagPresent());
   // A comment count and lengths larger than the file end the reading.
   std::string lying = OggVorbis(2, {"TITLE=Song"}, 44100);
   size_t count = lying.find("vendor") + 6;
   lying.replace(count, 4, LE32(0xFFFFFFFF));
-  vtOggTag l(Write(dir, "l.ogg", lying));
+  vtOggTag l(dir.write("l.ogg", lying));
   EXPECT_EQ(l.SampleRate, 44100u);
   vtOggTag real(zvtest::Media("mediainfo/tagged.ogg"));
   EXPECT_EQ(real.Title, "Tëst Title");
@@ -107,7 +102,7 @@ TEST(OggTag, IdentificationCommentsAndTheLastGranule) {
 
 TEST(FLACTag, StreamInfoCommentsAndBlocksOfEveryType) {
   zvtest::TempDir dir;
-  vtFLACTag f(Write(dir, "a.flac", Flac({{4, Comments({"ARTIST=First", "ARTIST=Second", "TITLE=Tïtle"})}})));
+  vtFLACTag f(dir.write("a.flac", Flac({{4, Comments({"ARTIST=First", "ARTIST=Second", "TITLE=Tïtle"})}})));
   ASSERT_TRUE(f.Valid());
   EXPECT_EQ(f.SampleRate, 44100u);
   EXPECT_EQ(f.Channels, 2);
@@ -118,24 +113,24 @@ TEST(FLACTag, StreamInfoCommentsAndBlocksOfEveryType) {
   EXPECT_EQ(f.Title, "Tïtle");
   EXPECT_TRUE(f.CommentPresent);
   // A PICTURE block (type 6) is skipped like any other; only type 127 is invalid.
-  vtFLACTag pic(Write(dir, "p.flac", Flac({{6, std::string(300, 'p')}, {4, Comments({"TITLE=After"})}})));
+  vtFLACTag pic(dir.write("p.flac", Flac({{6, std::string(300, 'p')}, {4, Comments({"TITLE=After"})}})));
   EXPECT_TRUE(pic.Valid());
   EXPECT_EQ(pic.Title, "After");
-  vtFLACTag bad(Write(dir, "b.flac", Flac({{127, std::string(10, 'z')}})));
+  vtFLACTag bad(dir.write("b.flac", Flac({{127, std::string(10, 'z')}})));
   EXPECT_FALSE(bad.Valid());
   EXPECT_EQ(bad.Duration(), 0.0);
   // A comment length past its block ends the comments.
   std::string lying = Comments({"TITLE=Kept"});
   lying += LE32(0x7FFFFFFF) + "ARTIST=x";
   lying.replace(10, 4, LE32(2));
-  vtFLACTag l(Write(dir, "l.flac", Flac({{4, lying}})));
+  vtFLACTag l(dir.write("l.flac", Flac({{4, lying}})));
   EXPECT_EQ(l.Title, "Kept");
   EXPECT_EQ(l.Artist, "");
   // A block that runs past the end of the file: the length stays, the bit rate is unknown.
   std::string cut = Flac({}).substr(0, 42);
   cut[4] = 0; // STREAMINFO is not the last block
   cut += std::string(1, '\x86') + BE24(0xFFFFFF) + "picture data cut short";
-  vtFLACTag past(Write(dir, "c.flac", cut));
+  vtFLACTag past(dir.write("c.flac", cut));
   EXPECT_DOUBLE_EQ(past.Duration(), 10.0);
   EXPECT_EQ(past.BitRate(), 0.0);
   TCachedFile pastFile(dir.file("c.flac"));
@@ -152,7 +147,7 @@ TEST(APETag, FieldsFromTheEndOfTheFileBeforeAnId3v1Tag) {
   zvtest::TempDir dir;
   std::string tag = ApeTag({{"Title", std::string(300, 't')}, {"Artist", "Somebody"}});
   std::string v1 = "TAG" + std::string(125, '\0');
-  vtAPETag a(Write(dir, "a.mpc", std::string(500, 'm') + tag + v1));
+  vtAPETag a(dir.write("a.mpc", std::string(500, 'm') + tag + v1));
   ASSERT_TRUE(a.Present);
   EXPECT_EQ(a.Version, 2000u);
   EXPECT_EQ(a.Size, tag.size());
@@ -162,10 +157,10 @@ TEST(APETag, FieldsFromTheEndOfTheFileBeforeAnId3v1Tag) {
   // An item claiming more than the tag holds ends the reading.
   std::string lying = ApeTag({{"Title", "ok"}, {"Artist", "x"}});
   lying.replace(lying.find("Artist") - 8, 4, LE32(0x7FFFFFF0));
-  vtAPETag l(Write(dir, "l.mpc", std::string(100, 'm') + lying));
+  vtAPETag l(dir.write("l.mpc", std::string(100, 'm') + lying));
   EXPECT_EQ(l.Field("Title"), "ok");
   EXPECT_EQ(l.Fields.size(), 1u);
-  EXPECT_FALSE(vtAPETag(Write(dir, "none.mpc", std::string(100, 'm'))).Present);
+  EXPECT_FALSE(vtAPETag(dir.write("none.mpc", std::string(100, 'm'))).Present);
 }
 
 TEST(MonkeysAudio, OldAndNewHeadersGiveTheirBlocksPerFrame) {
@@ -173,7 +168,7 @@ TEST(MonkeysAudio, OldAndNewHeadersGiveTheirBlocksPerFrame) {
   // Version 3920: 73 728 blocks per frame (from 3950 on a frame holds 294 912).
   std::string old = "MAC " + LE16(3920) + LE16(4000) + LE16(0) + LE16(2) + LE32(44100) + LE32(0) + LE32(0) + LE32(11) +
                     LE32(1000) + std::string(4, '\0') + std::string(1000, 'a');
-  vtMonkey m(Write(dir, "old.ape", old));
+  vtMonkey m(dir.write("old.ape", old));
   ASSERT_TRUE(m.Valid());
   EXPECT_EQ(m.TotalSamples, 10 * 73728 + 1000);
   EXPECT_EQ(m.BitsPerSample, 16);
@@ -182,7 +177,7 @@ TEST(MonkeysAudio, OldAndNewHeadersGiveTheirBlocksPerFrame) {
   // Version 3990 with a descriptor and a header.
   std::string descriptor = "MAC " + LE16(3990) + LE16(0) + LE32(52) + LE32(24) + std::string(52 - 16, '\0');
   std::string header = LE16(2000) + LE16(0) + LE32(294912) + LE32(500) + LE32(3) + LE16(24) + LE16(1) + LE32(48000);
-  vtMonkey n(Write(dir, "new.ape", descriptor + header + std::string(2000, 'b') + ApeTag({{"Title", "Monkey"}})));
+  vtMonkey n(dir.write("new.ape", descriptor + header + std::string(2000, 'b') + ApeTag({{"Title", "Monkey"}})));
   ASSERT_TRUE(n.Valid());
   EXPECT_EQ(n.TotalSamples, 2 * 294912 + 500);
   EXPECT_EQ(n.BitsPerSample, 24);
@@ -191,14 +186,14 @@ TEST(MonkeysAudio, OldAndNewHeadersGiveTheirBlocksPerFrame) {
   EXPECT_EQ(n.CompressionName, "Normal");
   EXPECT_TRUE(n.APE.Present);
   EXPECT_GT(n.CompressionRatio(), 0.0);
-  EXPECT_FALSE(vtMonkey(Write(dir, "no.ape", "MAC")).Valid());
+  EXPECT_FALSE(vtMonkey(dir.write("no.ape", "MAC")).Valid());
 }
 
 TEST(Musepack, StreamVersionSevenHeader) {
   zvtest::TempDir dir;
   std::string h = "MP+" + std::string(1, '\x07') + LE32(1000) + std::string(2, '\0') + std::string(1, '\xA0') +
                   std::string(1, '\x40') + std::string(20, '\0');
-  vtMPCTag m(Write(dir, "a.mpc", h + std::string(100000, 'c')));
+  vtMPCTag m(dir.write("a.mpc", h + std::string(100000, 'c')));
   ASSERT_TRUE(m.Valid);
   EXPECT_EQ(m.StreamVersion, 7);
   EXPECT_EQ(m.SampleRate, 44100u);
@@ -207,7 +202,7 @@ TEST(Musepack, StreamVersionSevenHeader) {
   EXPECT_EQ(m.Frames, 1000u);
   EXPECT_NEAR(m.Duration(), 1000 * 1152 / 44100.0, 1e-9);
   EXPECT_GT(m.BitRate, 0u);
-  EXPECT_FALSE(vtMPCTag(Write(dir, "b.mpc", std::string(40, 'z'))).Valid);
+  EXPECT_FALSE(vtMPCTag(dir.write("b.mpc", std::string(40, 'z'))).Valid);
 }
 
 TEST(StreamReaders, AacAc3AndWmaFromTheEncoders) {
@@ -230,12 +225,12 @@ TEST(StreamReaders, AacAc3AndWmaFromTheEncoders) {
   zvtest::TempDir dir;
   // An ADTS frame of length 0 ends the walk.
   std::string zero = std::string("\xFF\xF1\x50\x80\x00\x1F\xFC", 7) + std::string(100, '\0');
-  vtAACTag z(Write(dir, "z.aac", zero));
+  vtAACTag z(dir.write("z.aac", zero));
   EXPECT_EQ(z.Frames, 1u);
   // An ASF object of size 0 ends the walk.
   std::string asf = zvtest::ReadFile(zvtest::Media("mediainfo/tagged.wma"));
   asf.replace(30 + 16, 8, std::string(8, '\0'));
-  vtWMATag broken(Write(dir, "b.wma", asf));
+  vtWMATag broken(dir.write("b.wma", asf));
   EXPECT_FALSE(broken.Valid);
 }
 

@@ -52,38 +52,32 @@ std::string Frames(int count, uint8_t mode = 0x44) {
   return all;
 }
 
-std::string Write(const zvtest::TempDir& dir, const std::string& name, const std::string& bytes) {
-  zvtest::WriteFile(dir.file(name), bytes);
-  return dir.file(name);
-}
-
 } // namespace
 
 TEST(ID3v2, TextEncodingsOfEveryVersionDecodeToUtf8) {
   zvtest::TempDir dir;
   // Version 3, UTF-16 with FF FE; artist in Latin-1.
   std::string utf16le = std::string("\x01\xFF\xFE", 3) + std::string("C\0a\0f\0\xE9\0\0\0", 10);
-  vtID3v2Tag v3(Write(dir, "v3.mp3", Id3v2(3, {{"TIT2", utf16le}, {"TPE1", std::string("\0Band \xC4", 7)}})));
+  vtID3v2Tag v3(dir.write("v3.mp3", Id3v2(3, {{"TIT2", utf16le}, {"TPE1", std::string("\0Band \xC4", 7)}})));
   EXPECT_EQ(v3.Title, "Café");
   EXPECT_EQ(v3.Artist, "Band Ä");
   // UTF-16 with FE FF (big-endian) and encoding 2 (UTF-16BE without a mark).
   std::string utf16be = std::string("\x01\xFE\xFF", 3) + std::string("\0N\0\xF1\0o", 6);
   std::string enc2 = std::string("\x02", 1) + std::string("\x04\x1F\x04\x30", 4);
-  vtID3v2Tag be(Write(dir, "be.mp3", Id3v2(3, {{"TIT2", utf16be}, {"TPE1", enc2}})));
+  vtID3v2Tag be(dir.write("be.mp3", Id3v2(3, {{"TIT2", utf16be}, {"TPE1", enc2}})));
   EXPECT_EQ(be.Title, "Nño");
   EXPECT_EQ(be.Artist, "Па");
   // Version 4 with UTF-8 and a frame larger than 127 bytes (its size is syncsafe).
   std::string longTitle(200, 'x');
-  vtID3v2Tag v4(Write(dir, "v4.mp3",
-                      Id3v2(4, {{"TPE1", "\x03Ärtist"},
-                                {"TIT2", "\x03" + longTitle},
-                                {"TALB", "\x03"
-                                         "Album"}})));
+  vtID3v2Tag v4(dir.write("v4.mp3", Id3v2(4, {{"TPE1", "\x03Ärtist"},
+                                              {"TIT2", "\x03" + longTitle},
+                                              {"TALB", "\x03"
+                                                       "Album"}})));
   EXPECT_EQ(v4.Artist, "Ärtist");
   EXPECT_EQ(v4.Title, longTitle);
   EXPECT_EQ(v4.Frames[2], "Album") << "the frame after the long one is found";
   // Version 2: three-character identifiers.
-  vtID3v2Tag v2(Write(dir, "v2.mp3", Id3v2(2, {{"TT2", std::string("\0Old", 4)}, {"TP1", std::string("\0Timer", 6)}})));
+  vtID3v2Tag v2(dir.write("v2.mp3", Id3v2(2, {{"TT2", std::string("\0Old", 4)}, {"TP1", std::string("\0Timer", 6)}})));
   EXPECT_EQ(v2.Title, "Old");
   EXPECT_EQ(v2.Artist, "Timer");
 }
@@ -130,7 +124,7 @@ TEST(ID3v2, UnsynchronisationAndExtendedHeadersAreUndone) {
       {"v4 frame unsynchronised", "ID3\x04" + std::string(2, '\0') + Syncsafe(static_cast<uint32_t>(v4.size())) + v4},
   };
   for (const Case& c : cases) {
-    vtID3v2Tag t(Write(dir, "t.mp3", c.bytes + Frames(3)));
+    vtID3v2Tag t(dir.write("t.mp3", c.bytes + Frames(3)));
     EXPECT_EQ(t.Size, c.bytes.size()) << c.name;
     EXPECT_EQ(t.Title, "Tïtle") << c.name;
     EXPECT_EQ(t.Artist, "Band") << c.name;
@@ -142,28 +136,28 @@ TEST(ID3v2, UnsynchronisationAndExtendedHeadersAreUndone) {
 TEST(ID3v2, SizeFlagsPaddingAndBrokenTags) {
   zvtest::TempDir dir;
   std::string tag = Id3v2(3, {{"TIT2", std::string("\0Kept", 5)}, {"TPE1", std::string("\0Skipped", 8)}}, 64, true);
-  vtID3v2Tag t(Write(dir, "t.mp3", tag + Frames(3)));
+  vtID3v2Tag t(dir.write("t.mp3", tag + Frames(3)));
   EXPECT_EQ(t.Size, tag.size());
   EXPECT_EQ(t.Title, "Kept");
   EXPECT_EQ(t.Artist, "") << "a frame whose second flag byte has bit 7 set is skipped";
   // A tag claiming more than the file holds has size 0.
   std::string cut = tag.substr(0, 30);
-  vtID3v2Tag c(Write(dir, "cut.mp3", cut));
+  vtID3v2Tag c(dir.write("cut.mp3", cut));
   EXPECT_EQ(c.Size, 0u);
   EXPECT_FALSE(c.Present());
   // A frame size of zero and a huge one end the walk without hanging.
   std::string zero = std::string("ID3\x03\0\0", 6) + Syncsafe(40) + "TIT2" + BE32(0) + std::string(2, '\0') + "TPE1" +
                      BE32(0xFFFFFFF0u) + std::string(2, '\0') + std::string(20, '\0');
-  vtID3v2Tag z(Write(dir, "zero.mp3", zero));
+  vtID3v2Tag z(dir.write("zero.mp3", zero));
   EXPECT_EQ(z.Size, 50u);
   EXPECT_FALSE(z.Present());
   // Version 5 has a size and no frames read.
   std::string v5 = Id3v2(3, {{"TIT2", std::string("\0X", 2)}});
   v5[3] = 5;
-  vtID3v2Tag five(Write(dir, "v5.mp3", v5));
+  vtID3v2Tag five(dir.write("v5.mp3", v5));
   EXPECT_GT(five.Size, 0u);
   EXPECT_FALSE(five.Present());
-  vtID3v2Tag none(Write(dir, "none.mp3", Frames(2)));
+  vtID3v2Tag none(dir.write("none.mp3", Frames(2)));
   EXPECT_EQ(none.Size, 0u);
   vtID3v2Tag missing(dir.file("nothing.mp3"));
   EXPECT_EQ(missing.Size, 0u);
@@ -173,13 +167,13 @@ TEST(ID3v1, TitleAndArtistFromTheLast128Bytes) {
   zvtest::TempDir dir;
   std::string v1 = "TAG" + std::string("Song \xE9") + std::string(24, ' ') + std::string("Singer") +
                    std::string(24, '\0') + std::string(128 - 63, '\0');
-  vtID3v1Tag t(Write(dir, "t.mp3", Frames(2) + v1));
+  vtID3v1Tag t(dir.write("t.mp3", Frames(2) + v1));
   EXPECT_EQ(t.Title, "Song é");
   EXPECT_EQ(t.Artist, "Singer");
   // A blank block is no tag; a file shorter than a tag has none.
-  vtID3v1Tag blank(Write(dir, "b.mp3", Frames(2) + "TAG" + std::string(125, ' ')));
+  vtID3v1Tag blank(dir.write("b.mp3", Frames(2) + "TAG" + std::string(125, ' ')));
   EXPECT_FALSE(blank.Present());
-  vtID3v1Tag tiny(Write(dir, "tiny.mp3", "TAG"));
+  vtID3v1Tag tiny(dir.write("tiny.mp3", "TAG"));
   EXPECT_FALSE(tiny.Present());
 }
 
@@ -190,7 +184,7 @@ TEST(MPEGAudio, TheFirstFrameAfterTheTagGivesRateLengthAndMode) {
   // A false sync (a valid header whose successor does not match) before the real frames.
   std::string noise = std::string("\xFF\xFB\x90\x44", 4) + std::string(10, '\x11');
   std::string file = tag + noise + Frames(100, 0xC4); // mono
-  vtMPEGAudioTag m(Write(dir, "m.mp3", file));
+  vtMPEGAudioTag m(dir.write("m.mp3", file));
   ASSERT_TRUE(m.Valid());
   EXPECT_EQ(m.ID3v2.Size, 4096u) << "searched from the end of the tag";
   EXPECT_EQ(m.Frame.Position, noise.size()) << "the false sync is skipped";
@@ -213,7 +207,7 @@ TEST(MPEGAudio, FreeFormatStreamsAndNoiseAreNotRecognised) {
   std::string freeFormat;
   for (int i = 0; i < 10; ++i)
     freeFormat += frame;
-  vtMPEGAudioTag f(Write(dir, "free.mp3", freeFormat));
+  vtMPEGAudioTag f(dir.write("free.mp3", freeFormat));
   EXPECT_FALSE(f.Valid());
   EXPECT_EQ(f.Version, "MPEG ?");
   EXPECT_EQ(f.Mode, "Unknown");
@@ -221,7 +215,7 @@ TEST(MPEGAudio, FreeFormatStreamsAndNoiseAreNotRecognised) {
   // A header at the window's very end never reads past it.
   std::string edge(3456, '\0');
   edge += "\xFF\xFB";
-  vtMPEGAudioTag e(Write(dir, "edge.mp3", edge));
+  vtMPEGAudioTag e(dir.write("edge.mp3", edge));
   EXPECT_FALSE(e.Valid());
   vtMPEGAudioTag missing(dir.file("none.mp3"));
   EXPECT_FALSE(missing.Valid());
@@ -233,7 +227,7 @@ TEST(MPEGAudio, XingAndVbriHeadersGiveFramesAndTheAverageRate) {
   std::string frames = Frames(20, 0xC4);
   std::string xing = "Xing" + BE32(0x0F) + BE32(1000) + BE32(1000 * 300);
   frames.replace(4 + 17, xing.size(), xing);
-  vtMPEGAudioTag x(Write(dir, "x.mp3", frames));
+  vtMPEGAudioTag x(dir.write("x.mp3", frames));
   ASSERT_TRUE(x.Valid());
   EXPECT_TRUE(x.VBR.Present);
   EXPECT_EQ(x.VBR.Kind, "Xing");
@@ -243,7 +237,7 @@ TEST(MPEGAudio, XingAndVbriHeadersGiveFramesAndTheAverageRate) {
   std::string vbri = "VBRI" + std::string(5, '\0') + std::string(1, '\x50') + BE32(500 * 400) + BE32(500);
   std::string frames2 = Frames(20, 0xC4);
   frames2.replace(21, vbri.size(), vbri);
-  vtMPEGAudioTag v(Write(dir, "v.mp3", frames2));
+  vtMPEGAudioTag v(dir.write("v.mp3", frames2));
   EXPECT_EQ(v.VBR.Kind, "VBRI");
   EXPECT_EQ(v.Frames, 500u);
   EXPECT_EQ(v.VBR.Quality, 0x50);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kSecond = 10'000'000;
+using zvtest::kSecond;
 
 struct Voice : IVoicePlayer {
   std::vector<int>* played;

@@ -18,7 +18,7 @@ TSubtitleStream Load(const std::string& bytes) {
   return s;
 }
 
-constexpr int64_t kSecond = 10'000'000;
+using zvtest::kSecond;
 
 } // namespace
 
