@@ -4,16 +4,29 @@
 # and the tests with streaming threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+# Each phase says how long it took, so that a slow run shows where its time went.
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $name took $((SECONDS - start)) s"
+}
+phase "installing" ./scripts/install-deps.sh
 jobs=$(nproc)
+# The three trees are built whole from a fresh clone: each library and test binary is compiled as a
+# few unity sources, which parse the Qt and GStreamer headers once per batch instead of once per
+# file (half the build time). The developer's own trees (scripts/build.sh alone) build file by file,
+# so a missing include still shows there.
+unity=-DCMAKE_UNITY_BUILD=ON
 
-./scripts/build.sh release -DZV_WERROR=ON
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+phase "the release build" ./scripts/build.sh release -DZV_WERROR=ON "$unity"
+phase "the release tests" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
-./scripts/build.sh asan -DZV_WERROR=ON -DZV_BUILD_BENCH=OFF -- zv_tests_unit zv_tests_threads
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -L "unit|threads" --timeout 600)
+phase "the AddressSanitizer build" \
+  ./scripts/build.sh asan -DZV_WERROR=ON "$unity" -DZV_BUILD_BENCH=OFF -- zv_tests_unit zv_tests_threads
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 phase "the AddressSanitizer tests" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|threads" --timeout 600
 # The tests with streaming threads again under ThreadSanitizer.
-./scripts/build.sh tsan -DZV_WERROR=ON -DZV_BUILD_BENCH=OFF -- zv_tests_threads
-(cd build-tsan && ctest --output-on-failure -j "$jobs" -L threads --timeout 600)
-echo "test.sh: all tests passed"
+phase "the ThreadSanitizer build" ./scripts/build.sh tsan -DZV_WERROR=ON "$unity" -DZV_BUILD_BENCH=OFF -- zv_tests_threads
+phase "the ThreadSanitizer tests" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads --timeout 600
+echo "test.sh: all tests passed in $SECONDS s"
