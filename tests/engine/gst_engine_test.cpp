@@ -2,6 +2,7 @@
 #include "filters/video_process.h"
 #include "filters/video_sink.h"
 #include "media_helpers.h"
+#include "playback/engine/gst_decoder_chain.h"
 #include "playback/engine/gst_engine.h"
 #include "playback/engine/gst_graph.h"
 
@@ -445,4 +446,45 @@ TEST(DecoderThreads, LightCodecsAndHdH264DecodeOnOneThreadTheRestOnEveryCore) {
   for (const Case& c : cases)
     EXPECT_EQ(DecoderThreads(c.factory, c.cores, c.width, c.height, c.fps), c.threads)
         << c.factory << " on " << c.cores << " at " << c.width << "x" << c.height << "@" << c.fps;
+}
+
+// The decoder chain is read from the plug-in registry alone: a stream not known to be parsed goes
+// through its parser first, a parsed one straight to a decoder, and what no decoder takes, or a
+// search with no depth left, gets none.
+TEST(DecoderChain, FollowsTheRegistryFromParserToDecoder) {
+  TGstEngine engine; // GStreamer and the program's own elements registered
+  const auto isDecoder = [](const std::string& name) {
+    GstElementFactory* f = gst_element_factory_find(name.c_str());
+    const bool is = f && gst_element_factory_list_is_type(f, GST_ELEMENT_FACTORY_TYPE_DECODER);
+    if (f)
+      gst_object_unref(f);
+    return is;
+  };
+  const struct {
+    const char* caps;
+    int depth;
+    std::vector<std::string> parsers; // the chain's elements before its decoder
+    bool decoded;
+  } cases[] = {
+      {"audio/mpeg, mpegversion=(int)1, layer=(int)3", 3, {"mpegaudioparse"}, true},
+      {"video/x-h264, stream-format=(string)byte-stream", 3, {"h264parse"}, true},
+      {"video/mpeg, mpegversion=(int)4, systemstream=(boolean)false", 3, {"mpeg4videoparse"}, true},
+      {"video/x-h264, stream-format=(string)avc, alignment=(string)au, parsed=(boolean)true", 3, {}, true},
+      {"audio/mpeg, mpegversion=(int)1, layer=(int)3", 0, {}, false},
+      {"text/html", 3, {}, false},
+  };
+  for (const auto& c : cases) {
+    GstCaps* caps = gst_caps_from_string(c.caps);
+    ASSERT_NE(caps, nullptr) << c.caps;
+    const std::vector<std::string> chain = DecoderChainFor(caps, c.depth);
+    gst_caps_unref(caps);
+    if (!c.decoded) {
+      EXPECT_TRUE(chain.empty()) << c.caps << " " << c.depth;
+      continue;
+    }
+    ASSERT_EQ(chain.size(), c.parsers.size() + 1) << c.caps;
+    EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.end() - 1), c.parsers) << c.caps;
+    EXPECT_TRUE(isDecoder(chain.back())) << c.caps << " ends in " << chain.back();
+  }
+  EXPECT_TRUE(DecoderChainFor(nullptr).empty());
 }

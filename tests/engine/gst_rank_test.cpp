@@ -1,4 +1,5 @@
 #include "media_helpers.h"
+#include "playback/engine/gst_decoder_chain.h"
 #include "playback/engine/gst_engine.h"
 
 #include <gtest/gtest.h>
@@ -21,4 +22,12 @@ TEST(EngineWithoutDecoder, ARankedOutDecoderGivesAPartialRender) {
         }
       }
   EXPECT_EQ(freeVideo, 1);
+}
+
+// The same search with the MPEG-4 decoders ranked out finds no decoder for the stream.
+TEST(EngineWithoutDecoder, TheDecoderChainLeavesOutRankedOutDecoders) {
+  TGstEngine engine;
+  GstCaps* caps = gst_caps_from_string("video/mpeg, mpegversion=(int)4, systemstream=(boolean)false");
+  EXPECT_TRUE(DecoderChainFor(caps).empty());
+  gst_caps_unref(caps);
 }
