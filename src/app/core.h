@@ -150,6 +150,22 @@ private:
   void CreateEngineControl();
   void CreatePlaylist();
   void CreateMpris();
+  // The steps of LoadModules, in their order.
+  void LoadStores();
+  void LoadOptionalModules();
+  void CreateSound();
+  void ApplyPriority();
+  void LoadPlaylist();
+  void WireMainWindow();
+  void CreateCommandCenter();
+  void CreateRemote();
+  void CreatePluginBridge();
+  void WireExecutor();
+  void StartTimer();
+  // The executor's targets, by kind.
+  void AddFileChoosers(TCommandExecutor::TTargets& t, bool headless);
+  void AddToolWindows(TCommandExecutor::TTargets& t, bool headless);
+  void CreateSubtitlesAndServices(TCommandExecutor::TTargets& t);
   void DropFiles(const std::vector<std::string>& files, bool intoPlaylist);
   friend class TCorePlaylistHost;
 
@@ -191,7 +207,7 @@ private:
   std::unique_ptr<TDesktopFileTypes> desktopTypes_;
   std::unique_ptr<IDisplayModes> displayModes_;
   std::unique_ptr<TDirectShowHelper> dsh_;
-  std::unique_ptr<TCorePlaylistHost> playlistHost_;
+  std::unique_ptr<IPlaylistHost> playlistHost_;
   std::unique_ptr<TPlayList> playlist_;
   std::unique_ptr<TCommandExecutor> executor_;
   std::unique_ptr<TfrAdvPList> advPList_;
