@@ -144,6 +144,46 @@ public:
   void MarkOpeningEnding();
 
 private:
+  // One row of the command table: the code it serves (up to `last` when that is larger), its
+  // handler, and whether it changes or drops the playlist (it then waits while an addition walks
+  // the list).
+  struct TCommandRow {
+    int code;
+    void (*run)(TCommandExecutor& x, int code);
+    bool changesList = false;
+    int last = 0;
+  };
+  static const TCommandRow kCommandTable[];
+  static const TCommandRow* FindCommand(int code);
+  // Handlers of the table: a method of the executor (without and with the code), of the window or
+  // of the playlist, and a target's action.
+  template <auto Method>
+  static void Own(TCommandExecutor& x, int code);
+  template <auto Method>
+  static void Coded(TCommandExecutor& x, int code);
+  template <auto Method>
+  static void OnWindow(TCommandExecutor& x, int code);
+  template <auto Method>
+  static void OnList(TCommandExecutor& x, int code);
+  template <auto Target>
+  static void Open(TCommandExecutor& x, int code);
+  // The commands' own handlers.
+  void SeekByPreference(int code);
+  void SeekLastPosition();
+  void TogglePlaylistOfItsKind();
+  void GridCommand(int code);
+  void HideEverything();
+  void AdjustColour(int code);
+  void ShowAspect(int code);
+  void Zoom(int step);
+  void Scale(int percent);
+  void ChangeVolume(int step);
+  void ToggleRepeat();
+  void ToggleWhenDone(int code);
+  void FollowInPlaylistWindow();
+  // The folder of a file, with a trailing "/": what the choosers remember to start in next time.
+  static std::string FolderOf(const std::string& path);
+
   int hidingState_ = 0; // 0 normal, 1 hidden by command 208, 2 shown again
   bool Execute(int code);
 
