@@ -1,7 +1,9 @@
 #include "playback/player.h"
 
+#include "commands/command_codes.h"
 #include "core/error.h"
 #include "core/format.h"
+#include "core/prefs_access.h"
 #include "core/session_log.h"
 #include "core/stream_address.h"
 #include "core/system_helper.h"
@@ -364,19 +366,40 @@ TPlayer::TOpening TPlayer::Open(const std::string& name) {
   return Finish(ok);
 }
 
+bool TPlayer::On(const char* key, const char* def) const { return Pref(host_.prefs, key, def) == "1"; }
+
+// The steps after a file is rendered, in order; a rendering that failed ends with its message.
 TPlayer::TOpening TPlayer::Finish(bool ok) {
   const std::string name = opening_;
-  IPrefs* prefs = host_.prefs;
-  IPlayerWindow* win = host_.window;
-  IPlayerServices& svc = *host_.services;
-  auto pref = [prefs](const char* key, const char* def) {
-    std::string v = prefs ? prefs->GetString(key) : std::string();
-    return v.empty() ? std::string(def) : v;
-  };
-  auto on = [&](const char* key, const char* def) { return pref(key, def) == "1"; };
-  bool url = IsStreamName(name);
-  std::vector<std::string> parts = parts_.empty() ? std::vector<std::string>{name} : parts_;
+  const bool url = IsStreamName(name);
+  if (!Rendered(ok, name, url)) {
+    Close();
+    Log("-TPlayer.PlayFile(render failed)");
+    return TOpening::Failed;
+  }
+  if (dsh_.Graph())
+    for (const std::string& line : SplitString(TDSGraphLogger::GraphAsText(*dsh_.Graph()), '\n'))
+      Log(TrimRight(line));
+  Log("TPlayer.PlayFile: CheckForAV");
+  dsh_.CheckForAV();
+  Log("TPlayer.PlayFile: CreateVideoModel");
+  host_.services->CreateVideoModel();
+  if (dsh_.HasVideo() && On("Sound.AddSound", "0") && !url)
+    AddSoundBeside(name);
+  SetSoundOut();
+  fileName_ = name;
+  Mark("-");
+  DetectFrameRate();
+  PrepareSubtitles(name);
+  ReadFileFacts(name);
+  ShowInWindow();
+  StartPlaying(name, url);
+  return TOpening::Opened;
+}
 
+// Whether the rendering may play; when not, the user is told why, once.
+bool TPlayer::Rendered(bool ok, const std::string& name, bool url) {
+  IPrefs* prefs = host_.prefs;
   using TProblem = TAdvancedGraphBuilder::TProblem;
   TProblem problem = builder_->Problem();
   if (ok && problem == TProblem::NoSoundDevice) {
@@ -387,64 +410,56 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
     }
     problem = TProblem::None;
   }
-  if (!ok || problem != TProblem::None) {
-    // One message, naming the cause.
-    if (url) {
-      Fail(Lang("Error.StreamError") + "\r\n" + name + "\r\n" + dsh_.StreamFailureText(builder_->EngineResult()));
-    } else if (dsh_.isDVD) {
-      Fail(name + "\r\n" + dsh_.ErrorText(builder_->EngineResult())); // the disc's reason, in words
-    } else {
-      std::error_code ec;
-      bool empty = fs::is_regular_file(name, ec) && fs::file_size(name, ec) == 0;
-      std::string text = empty || problem == TProblem::NotMedia ? Lang("Error.NotMediaFile")
-                         : problem == TProblem::NoSoundDevice   ? Lang("Error.NoSoundDevice")
-                                                                : Lang("Error.RenderError");
-      bool decoder = !empty && problem == TProblem::MissingDecoder && !builder_->CodecRequest().empty();
-      if (decoder && host_.codecDialog && !(prefs && prefs->GetBool("OSD.Info.AlertMsg")))
-        host_.codecDialog(builder_->CodecRequest(), name); // the dialog says it all
-      else
-        Fail(text + "\r\n" + name);
-    }
-    Close();
-    Log("-TPlayer.PlayFile(render failed)");
-    return TOpening::Failed;
+  if (ok && problem == TProblem::None)
+    return true;
+  // One message, naming the cause.
+  if (url) {
+    Fail(Lang("Error.StreamError") + "\r\n" + name + "\r\n" + dsh_.StreamFailureText(builder_->EngineResult()));
+  } else if (dsh_.isDVD) {
+    Fail(name + "\r\n" + dsh_.ErrorText(builder_->EngineResult())); // the disc's reason, in words
+  } else {
+    std::error_code ec;
+    bool empty = fs::is_regular_file(name, ec) && fs::file_size(name, ec) == 0;
+    std::string text = empty || problem == TProblem::NotMedia ? Lang("Error.NotMediaFile")
+                       : problem == TProblem::NoSoundDevice   ? Lang("Error.NoSoundDevice")
+                                                              : Lang("Error.RenderError");
+    bool decoder = !empty && problem == TProblem::MissingDecoder && !builder_->CodecRequest().empty();
+    if (decoder && host_.codecDialog && !(prefs && prefs->GetBool("OSD.Info.AlertMsg")))
+      host_.codecDialog(builder_->CodecRequest(), name); // the dialog says it all
+    else
+      Fail(text + "\r\n" + name);
   }
-  if (dsh_.Graph())
-    for (const std::string& line : SplitString(TDSGraphLogger::GraphAsText(*dsh_.Graph()), '\n'))
-      Log(TrimRight(line));
+  return false;
+}
 
-  Log("TPlayer.PlayFile: CheckForAV");
-  dsh_.CheckForAV();
-  Log("TPlayer.PlayFile: CreateVideoModel");
-  svc.CreateVideoModel();
-
-  if (dsh_.HasVideo() && on("Sound.AddSound", "0") && !url) {
-    std::string stem = name.substr(0, name.size() - fs::path(name).extension().string().size());
-    for (const char* e : {".wav", ".mp3", ".wma", ".ogg"}) {
-      std::string sound = stem + e;
-      if (!Exists(sound))
-        continue;
-      Mark("a");
-      Log("TPlayer.PlayFile:AddSound(\"" + sound + "\")");
-      eng::HRESULT hr = dsh_.RenderFile(sound);
-      if (eng::Failed(hr))
-        Log(Format("TPlayer.PlayFile:AddSound FAILED %.8x", hr));
-      break;
-    }
+// A sound file of the film's name beside it joins the graph.
+void TPlayer::AddSoundBeside(const std::string& name) {
+  std::string stem = name.substr(0, name.size() - fs::path(name).extension().string().size());
+  for (const char* e : {".wav", ".mp3", ".wma", ".ogg"}) {
+    std::string sound = stem + e;
+    if (!Exists(sound))
+      continue;
+    Mark("a");
+    Log("TPlayer.PlayFile:AddSound(\"" + sound + "\")");
+    eng::HRESULT hr = dsh_.RenderFile(sound);
+    if (eng::Failed(hr))
+      Log(Format("TPlayer.PlayFile:AddSound FAILED %.8x", hr));
+    break;
   }
+}
 
+void TPlayer::SetSoundOut() {
   Log("TPlayer.PlayFile:SetSoundOut");
   Log("+TPlayer.SetSoundOut");
-  std::string device = pref("Sound.OutDevice", "Default DirectSound Device");
+  std::string device = Pref(host_.prefs, "Sound.OutDevice", "Default DirectSound Device");
   if (SameText(device, "Default DirectSound Device"))
     device.clear();
   if (!device.empty())
-    svc.SwitchSoundOutput(device);
+    host_.services->SwitchSoundOutput(device);
   Log("-TPlayer.SetSoundOut");
+}
 
-  fileName_ = name;
-  Mark("-");
-
+void TPlayer::DetectFrameRate() {
   Log("TPlayer.PlayFile: DetectVideoFPS");
   try {
     dsh_.DetectVideoFPS();
@@ -453,25 +468,33 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
   } catch (const std::exception&) {
     // a frame rate that cannot be found keeps the default
   }
+}
 
+// The subtitles of the last file go; the new file's are looked for when the preferences ask.
+void TPlayer::PrepareSubtitles(const std::string& name) {
+  IPlayerServices& svc = *host_.services;
   svc.UnloadSubtitles();
   svc.SetSubtitleFrameRate(10'000'000.0 / static_cast<double>(dsh_.FrameTime() > 0 ? dsh_.FrameTime() : 400'000));
-  if (win)
-    win->ApplyFonts();
-  if (on("Subtitles.AutoLoad", "0")) {
+  if (host_.window)
+    host_.window->ApplyFonts();
+  if (On("Subtitles.AutoLoad", "0")) {
     Mark("s");
     Log("TPlayer.PlayFile:SearchForSubtitles");
     svc.SearchSubtitles(name);
     Log("TPlayer.PlayFile:SearchForSubtitles-done");
   }
+}
 
+// The file's media information and key frames, and the window's seek range.
+void TPlayer::ReadFileFacts(const std::string& name) {
+  const std::vector<std::string> parts = parts_.empty() ? std::vector<std::string>{name} : parts_;
   ReadMediaInfo(name);
   g_divx = LowerCase(mediaInfo_->CodecsText()).find("divx") != std::string::npos;
   dsh_.KeyFrames().clear();
-  if (on("Seek.KeyFrameSeek", "1"))
-    dsh_.KeyFrames() = svc.LoadKeyFrames(parts);
+  if (On("Seek.KeyFrameSeek", "1"))
+    dsh_.KeyFrames() = host_.services->LoadKeyFrames(parts);
   Mark("-");
-
+  IPlayerWindow* win = host_.window;
   Log("TPlayer.PlayFile: SetOwner");
   if (dsh_.HasVideo() && win)
     dsh_.SetOwner(win->MoviePanel());
@@ -479,34 +502,43 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
     int64_t duration = dsh_.GetDuration(); // an unknown length gives the seek bar no range
     win->SetSeekRange(dsh_.DurationIsFallback() ? 0 : duration);
   }
+}
 
+// The window as the preferences want it for a film: panels, size, place, full screen.
+void TPlayer::ShowInWindow() {
+  IPlayerWindow* win = host_.window;
   Log("TPlayer.PlayFile: OnOpen");
-  if (dsh_.HasVideo() && win) {
-    Log("TPlayer.PlayFile: OnOpen.HidePanels");
-    bool hidePanels = on("OnOpen.HidePanels", "0");
-    bool fullScreen = on("OnOpen.FullScreen", "0");
-    if (hidePanels && win->ControlPanelVisible())
-      win->TogglePanels();
-    else if (!hidePanels && fullScreen)
-      win->ExecCommand(200);
-    Log("TPlayer.PlayFile: OnOpen.Resize");
-    if (on("OnOpen.Resize", "1") && !win->FullScreen())
-      win->ResizeToVideo();
-    Log("TPlayer.PlayFile: OnOpen.Center");
-    if (on("OnOpen.Center", "1") && !win->FullScreen())
-      win->CenterWindow();
-    Log("TPlayer.PlayFile: OnOpen.FullScreen");
-    if (fullScreen && !win->FullScreen())
-      win->ExecCommand(202);
-    Log("TPlayer.PlayFile: MapVideoWindow");
-    win->MapVideoWindow();
-  }
+  if (!dsh_.HasVideo() || !win)
+    return;
+  Log("TPlayer.PlayFile: OnOpen.HidePanels");
+  bool hidePanels = On("OnOpen.HidePanels", "0");
+  bool fullScreen = On("OnOpen.FullScreen", "0");
+  if (hidePanels && win->ControlPanelVisible())
+    win->TogglePanels();
+  else if (!hidePanels && fullScreen)
+    win->ExecCommand(cmdControlPanel);
+  Log("TPlayer.PlayFile: OnOpen.Resize");
+  if (On("OnOpen.Resize", "1") && !win->FullScreen())
+    win->ResizeToVideo();
+  Log("TPlayer.PlayFile: OnOpen.Center");
+  if (On("OnOpen.Center", "1") && !win->FullScreen())
+    win->CenterWindow();
+  Log("TPlayer.PlayFile: OnOpen.FullScreen");
+  if (fullScreen && !win->FullScreen())
+    win->ExecCommand(cmdFullScreen);
+  Log("TPlayer.PlayFile: MapVideoWindow");
+  win->MapVideoWindow();
+}
 
+// Sound, controls and title, then the graph runs; the stored settings, the opening mark and the
+// file's information follow.
+void TPlayer::StartPlaying(const std::string& name, bool url) {
+  IPlayerWindow* win = host_.window;
   Log("TPlayer.PlayFile: TAudioPropsModel.Create");
-  svc.CreateAudioModel();
-  if (on("Sound.Equalizer.Enabled", "0")) {
+  host_.services->CreateAudioModel();
+  if (On("Sound.Equalizer.Enabled", "0")) {
     Log("TPlayer.PlayFile: Equalizer enabled");
-    svc.InsertEqualizer();
+    host_.services->InsertEqualizer();
   }
 
   if (!dsh_.isDVD && win) {
@@ -530,7 +562,7 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
     win->SetPlayingTitle(title);
 
   if (win) {
-    win->ExecCommand(101);
+    win->ExecCommand(cmdPlay);
     if (dsh_.HasVideo())
       win->HideCover();
   }
@@ -540,9 +572,9 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
   StoreMediaCache(name);
   ApplyMediaSettings();
 
-  if (host_.openingMark && on("OnOpen.AutoSeek", "1")) {
+  if (host_.openingMark && On("OnOpen.AutoSeek", "1")) {
     auto [position, markDuration] = host_.openingMark();
-    const std::vector<int64_t>* keys = on("Seek.KeyFrameSeek", "1") ? &dsh_.KeyFrames() : nullptr;
+    const std::vector<int64_t>* keys = On("Seek.KeyFrameSeek", "1") ? &dsh_.KeyFrames() : nullptr;
     int64_t target = OpeningSkipTarget(dsh_.GetDuration(), position, markDuration, keys);
     if (target >= 0) {
       Log("TPlayer.PlayFile: OnOpen.AutoSeek");
@@ -556,10 +588,9 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
     win->ForceForeground();
   Log("TPlayer.PlayFile: OnOpen.Play");
   if (host_.reopenStopped && host_.reopenStopped() && win)
-    win->ExecCommand(105);
+    win->ExecCommand(cmdPause);
   if (win)
     win->ApplyFonts();
-  return TOpening::Opened;
 }
 
 int64_t TPlayer::OpeningSkipTarget(int64_t duration, int64_t markPosition, int64_t markDuration,

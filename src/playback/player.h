@@ -177,6 +177,17 @@ private:
   TOpening NotFound(const std::string& name);
   TOpening Open(const std::string& name);
   TOpening Finish(bool rendered);
+  // The steps of Finish.
+  bool Rendered(bool ok, const std::string& name, bool url);
+  void AddSoundBeside(const std::string& name);
+  void SetSoundOut();
+  void DetectFrameRate();
+  void PrepareSubtitles(const std::string& name);
+  void ReadFileFacts(const std::string& name);
+  void ShowInWindow();
+  void StartPlaying(const std::string& name, bool url);
+  // Whether a preference is on ("1"), with its default.
+  bool On(const char* key, const char* def) const;
   // Runs a stage; an engine failure inside it ends the opening.
   TOpening Guarded(const std::function<TOpening()>& stage);
   void Settle(TOpening result);

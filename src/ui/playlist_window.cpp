@@ -256,9 +256,19 @@ int TPlayListView::VisibleRows() const {
 
 TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
     : QMainWindow(parent), ctx_(std::move(context)), sniffer_(*ctx_.playlist, ctx_.measure) {
-  TPlayList& list = *ctx_.playlist;
   setWindowTitle("Advanced Playlist");
   setMinimumWidth(240);
+  PlaceAsStored();
+  BuildListAndSearch();
+  CreateActions();
+  BuildMenus();
+  BuildToolBars();
+  view_->setFocus();
+  FollowChanges();
+}
+
+// Where the window was last, or the middle of the screen the first time.
+void TfrAdvPList::PlaceAsStored() {
   std::string pos = ctx_.prefs ? ctx_.prefs->GetString("PlayList.Pos") : std::string();
   if (!pos.empty()) {
     TPoint at = StrToPoint(pos);
@@ -270,7 +280,11 @@ TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
       move(screen->availableGeometry().center() - rect().center());
   }
+}
 
+// The list, and under it the search field, the find button and the total duration.
+void TfrAdvPList::BuildListAndSearch() {
+  TPlayList& list = *ctx_.playlist;
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -299,7 +313,11 @@ TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
   setCentralWidget(central);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { view_->Search(text); });
   connect(find_, &QToolButton::clicked, this, [this] { PlayNextSelected(); });
+}
 
+// The actions of the menus and tool bars.
+void TfrAdvPList::CreateActions() {
+  TPlayList& list = *ctx_.playlist;
   TfrMain* main = ctx_.main;
   auto call = [](const std::function<void()>& f) {
     if (f)
@@ -362,7 +380,9 @@ TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
   Action("aAddFolder")->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
   Action("aMoveUp")->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   Action("aMoveDown")->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+}
 
+void TfrAdvPList::BuildMenus() {
   auto menu = [this](const char* title, std::initializer_list<const char*> names) {
     QMenu* m = menuBar()->addMenu(title);
     for (const char* n : names)
@@ -377,7 +397,9 @@ TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
   connect(removeAll, &QAction::triggered, Action("aClear"), &QAction::trigger);
   edit->addAction(Action("aCrop"));
   menu("Sort", {"aSortByFileName", "aSortByFullPath", "aSortByTitle", "aShuffle", "aReverse"});
+}
 
+void TfrAdvPList::BuildToolBars() {
   QToolBar* edits = addToolBar("Edit");
   edits->setMovable(false);
   edits->addAction(Action("aClear"));
@@ -397,7 +419,7 @@ TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
   for (const char* n : {"aPrevious", "aStop", "aPlay", "aPause", "aNext"})
     transport->addAction(Action(n));
   transport->addSeparator();
-  transport->addAction(mute);
+  transport->addAction(Action("aMute"));
   volume_ = new QSlider(Qt::Horizontal, transport);
   volume_->setObjectName("tbVol");
   volume_->setRange(0, 100);
@@ -408,8 +430,9 @@ TfrAdvPList::TfrAdvPList(TAdvPListContext context, QWidget* parent)
     if (ctx_.main && ctx_.main->VolumePosition() != v)
       ctx_.main->SetVolumePosition(v);
   });
+}
 
-  view_->setFocus();
+void TfrAdvPList::FollowChanges() {
   // Changes come in bursts (a folder of thousands of files arrives one file at a time): the list
   // and the total follow them at most every 100 ms.
   refresh_ = new QTimer(this);

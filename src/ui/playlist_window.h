@@ -131,6 +131,13 @@ protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  // The steps of building the window.
+  void PlaceAsStored();
+  void BuildListAndSearch();
+  void CreateActions();
+  void BuildMenus();
+  void BuildToolBars();
+  void FollowChanges();
   QAction* AddAction(const std::string& name, const QString& caption, std::function<void()> run, QKeySequence key = {});
 
   TAdvPListContext ctx_;
