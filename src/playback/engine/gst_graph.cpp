@@ -132,6 +132,7 @@ HRESULT TGstGraph::QueryInterface(TInterface which) {
 }
 
 void TGstGraph::Trace(const std::string& line) {
+  GST_CAT_DEBUG(GraphDebugCategory(), "%s", line.c_str());
   std::lock_guard<std::mutex> guard(traceLock_);
   if (tracePath_.empty())
     return;

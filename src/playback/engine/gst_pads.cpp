@@ -5,6 +5,15 @@
 
 namespace eng {
 
+GstDebugCategory* GraphDebugCategory() {
+  static GstDebugCategory* const category = [] {
+    GstDebugCategory* c = nullptr;
+    GST_DEBUG_CATEGORY_INIT(c, "zelvar-graph", 0, "Zelvar's filter graph");
+    return c;
+  }();
+  return category;
+}
+
 std::string PadName(GstPad* pad) {
   gchar* n = gst_pad_get_name(pad);
   std::string s = n ? n : "";

@@ -21,6 +21,10 @@ using TGstRef = std::unique_ptr<T, TGstObjectUnref>;
 // A reference of our own to caps.
 using TCapsRef = std::unique_ptr<GstCaps, TGstCapsUnref>;
 
+// The program's own debug category for the graph: GST_DEBUG=zelvar*:5 shows what the graph does
+// among GStreamer's own messages.
+GstDebugCategory* GraphDebugCategory();
+
 // A pad's name ("" when it has none).
 std::string PadName(GstPad* pad);
 // The element's factory name, and its long name (the factory name when it has none).
