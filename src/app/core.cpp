@@ -335,7 +335,7 @@ void TCore::LogError(int32_t code, const std::string& text) {
 void TCore::ExecCommand(int code) {
   if (executor_)
     executor_->ExecCommand(code);
-  else if (code == 453) // before the executor exists, exiting works already
+  else if (code == cmdExit) // before the executor exists, exiting works already
     RequestExit();
   else
     Log(Format("Core.ExecCommand(%d)", code));

@@ -112,7 +112,12 @@ enum TCommandCode : int {
   cmdPlayDVD = 500,
   cmdDVDMenu = 501,
   cmdOpenDVDFolder = 502,
+  // Reserved for the window's own messages: posted like commands, never carried out.
+  cmdReservedFirst = 1000,
+  cmdReservedLast = 1001,
 };
+
+constexpr bool IsReservedCommand(int code) { return code >= cmdReservedFirst && code <= cmdReservedLast; }
 
 // The desktop's application commands by their numbers, as multimedia keyboards, remote controls and
 // the desktop's media controls send them.

@@ -1,6 +1,7 @@
 // Playing the list: the current entry, moves forward and back, and the end of the list.
 #include "playlist/playlist.h"
 
+#include "commands/command_codes.h"
 #include "core/stream.h"
 #include "filters/cached_file.h"
 
@@ -129,7 +130,7 @@ void TPlayList::PlayerCompleted() {
 
 void TPlayList::OnComplete() {
   std::vector<std::string> parts = player_ ? player_->PlayedParts() : std::vector<std::string>();
-  host_.ExecCommand(105);
+  host_.ExecCommand(cmdPause);
   int count = Count();
   // A single entry has no order to go through: the list simply ends.
   bool shuffling = shuffle_ && count > 1;
@@ -158,18 +159,18 @@ void TPlayList::OnPlayListEnd() {
   int action = endActionOverride >= 0 ? endActionOverride : prefs_.GetInt("Playlist.OnPlayListEnd");
   bool powerAction = false;
   if (action == 1) {
-    host_.PostCommand(453);
+    host_.PostCommand(cmdExit);
   } else if (action == 2) {
-    host_.PostCommand(454);
+    host_.PostCommand(cmdPowerOff);
     powerAction = true;
   }
   // One power action at most, however many ask for one.
   if (hibernateWhenDone && !powerAction) {
-    host_.PostCommand(455);
+    host_.PostCommand(cmdHibernate);
     powerAction = true;
   }
   if (powerOffWhenDone && !powerAction)
-    host_.PostCommand(454);
+    host_.PostCommand(cmdPowerOff);
 }
 
 void TPlayList::ToggleShuffle() {

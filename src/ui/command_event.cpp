@@ -1,5 +1,7 @@
 #include "ui/command_event.h"
 
+#include "commands/command_codes.h"
+
 #include <QCoreApplication>
 
 namespace zv {
@@ -13,7 +15,7 @@ bool TCommandReceiver::event(QEvent* e) {
   if (e->type() != kCommandEventType)
     return QObject::event(e);
   int code = static_cast<TCommandEvent*>(e)->Code();
-  if (code != 1000 && code != 1001 && executor_)
+  if (!IsReservedCommand(code) && executor_)
     executor_(code);
   return true;
 }

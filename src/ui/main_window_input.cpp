@@ -44,7 +44,7 @@ namespace zv {
 bool TfrMain::event(QEvent* e) {
   if (e->type() == kCommandEventType) {
     int code = static_cast<TCommandEvent*>(e)->Code();
-    if (code != 1000 && code != 1001 && executeCommand)
+    if (!IsReservedCommand(code) && executeCommand)
       executeCommand(code);
     return true;
   }
