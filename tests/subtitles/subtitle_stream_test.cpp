@@ -61,6 +61,8 @@ TEST(SubtitleStream, EachParserReadsItsEntries) {
       // that is no number drops the line; frame numbers too big for 32 bits are no numbers.
       {"{100}{200}A|B\r\n{100}{}Text\n{10}{20} Hello\n\n{1}{1}23.976\n{1}{99999999999}x\n",
        V{{40'000'000, 80'000'000, "A\r\nB"}, {4'000'000, 8'000'000, " Hello"}, {400'000, 400'000, "23.976"}}},
+      // A cue at frame 0 on a last line without a line end is kept whole, its break included.
+      {"{0}{100}one|two", V{{0, 40'000'000, "one\r\ntwo"}}},
       // SubViewer 2.0: the one line after a time line is its text, "[br]" breaks it.
       {"[INFORMATION]\n00:00:01.50,00:00:03.00\nOne[br]Two\nnot added\n00:01:00.00,00:01:01.00\nThree\n",
        V{{15'000'000, 30'000'000, "One\r\nTwo"}, {600'000'000, 610'000'000, "Three"}}},

@@ -39,35 +39,23 @@ bool PictureOf(const GstCaps* caps, TPictureShape& shape) {
 // Walks upstream from a sink pad, element by element through their first inputs, until a pad
 // offers caps with a fixed width and height.
 bool UpstreamPicture(GstPad* sink, TPictureShape& shape) {
-  GstPad* pad = gst_pad_get_peer(sink);
+  TGstRef<GstPad> pad(gst_pad_get_peer(sink));
   for (int depth = 0; pad && depth < 8; ++depth) {
-    GstPad* inner = InnerPad(pad);
-    GstCaps* caps = gst_pad_get_current_caps(inner);
-    if (!caps)
-      caps = gst_pad_query_caps(inner, nullptr);
-    const bool ok = PictureOf(caps, shape);
-    if (caps)
-      gst_caps_unref(caps);
-    if (ok) {
-      gst_object_unref(pad);
+    GstPad* inner = InnerPad(pad.get());
+    if (const TCapsRef caps(CapsOf(inner)); PictureOf(caps.get(), shape))
       return true;
-    }
-    GstElement* element = gst_pad_get_parent_element(inner);
-    gst_object_unref(pad);
-    pad = nullptr;
+    const TGstRef<GstElement> element(gst_pad_get_parent_element(inner));
+    pad.reset();
     if (!element)
       break;
-    GstIterator* it = gst_element_iterate_sink_pads(element);
+    GstIterator* it = gst_element_iterate_sink_pads(element.get());
     GValue v = G_VALUE_INIT;
     if (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-      pad = gst_pad_get_peer(GST_PAD(g_value_get_object(&v)));
+      pad.reset(gst_pad_get_peer(GST_PAD(g_value_get_object(&v))));
       g_value_unset(&v);
     }
     gst_iterator_free(it);
-    gst_object_unref(element);
   }
-  if (pad)
-    gst_object_unref(pad);
   return false;
 }
 
@@ -269,13 +257,11 @@ HRESULT TGstGraph::RemoveFilter(IFilter* filter) {
   // Unlink every pad before the element leaves the bin.
   for (IPin* p : f->Pins()) {
     GstPad* pad = static_cast<TGstPin*>(p)->Pad();
-    GstPad* peer = gst_pad_get_peer(pad);
-    if (peer) {
+    if (const TGstRef<GstPad> peer(gst_pad_get_peer(pad)); peer) {
       if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
-        gst_pad_unlink(pad, peer);
+        gst_pad_unlink(pad, peer.get());
       else
-        gst_pad_unlink(peer, pad);
-      gst_object_unref(peer);
+        gst_pad_unlink(peer.get(), pad);
     }
     Unpark(pad); // an output of the element itself no longer waits for anything
   }
@@ -516,28 +502,21 @@ HRESULT TGstGraph::PictureShape(TPictureShape& shape) {
   if (!r)
     return E_NOINTERFACE;
   // The format the renderer receives; until it has arrived there, what its upstream pad sends.
-  GstPad* sink = gst_element_get_static_pad(r, "sink");
-  GstCaps* caps = sink ? gst_pad_get_current_caps(sink) : nullptr;
-  if (!caps && sink) {
-    GstPad* peer = gst_pad_get_peer(sink);
-    if (peer) {
-      caps = gst_pad_get_current_caps(peer);
+  const TGstRef<GstPad> sink(gst_element_get_static_pad(r, "sink"));
+  TCapsRef caps(sink ? gst_pad_get_current_caps(sink.get()) : nullptr);
+  if (!caps && sink)
+    if (const TGstRef<GstPad> peer(gst_pad_get_peer(sink.get())); peer) {
+      caps.reset(gst_pad_get_current_caps(peer.get()));
       if (!caps)
-        caps = gst_pad_get_current_caps(InnerPad(peer));
-      gst_object_unref(peer);
+        caps.reset(gst_pad_get_current_caps(InnerPad(peer.get())));
     }
-  }
   bool ok = false;
-  if (caps) {
-    ok = PictureOf(caps, shape);
-    gst_caps_unref(caps);
-  } else if (sink) {
+  if (caps)
+    ok = PictureOf(caps.get(), shape);
+  else if (sink)
     // Nothing has flowed yet (a source that makes its outputs when it loads the file, not when
     // it first runs): the nearest upstream pad that knows the picture's size tells it.
-    ok = UpstreamPicture(sink, shape);
-  }
-  if (sink)
-    gst_object_unref(sink);
+    ok = UpstreamPicture(sink.get(), shape);
   if (!caps && !ok)
     return VFW_E_NOT_CONNECTED;
   return ok ? S_OK : E_FAIL;
