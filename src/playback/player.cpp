@@ -615,13 +615,11 @@ void TPlayer::StoreMediaCache(const std::string& name) {
   if (IsStreamName(name) || !host_.cache)
     return;
   std::string path = TSystemHelper::TrueFileName(name);
-  TXMLNode* entry = host_.cache->EnsureEntry(path);
   // An unknown length is shown as an hour but never kept.
-  int64_t duration = dsh_.GetDuration();
-  if (!dsh_.DurationIsFallback())
-    entry->SetAttr("dur", std::to_string(duration));
+  if (const int64_t duration = dsh_.GetDuration(); !dsh_.DurationIsFallback())
+    host_.cache->SetDuration(path, duration);
   hash_ = TMediaCache::GetFile64KHash(path);
-  entry->SetAttr("hash64k", hash_);
+  host_.cache->EnsureEntry(path)->SetAttr("hash64k", hash_);
   CurrentMedia() = TCurrentMedia{path, hash_};
 }
 

@@ -7,7 +7,6 @@
 #include "core/text_util.h"
 #include "filters/cached_file.h"
 #include "prefs/media_store.h"
-#include "prefs/xml_tree.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,8 +102,8 @@ void TPlayList::AddFile(const std::string& name) {
   bool stream = IsStreamName(name);
   e->FileName = stream ? name : AbsolutePath(name);
   if (!stream && cache_)
-    if (TXMLNode* entry = cache_->FindEntry(e->FileName); entry && entry->FindAttr("dur"))
-      e->Duration = StrToInt64Strict(entry->GetAttr("dur")).value_or(-1);
+    if (const std::optional<int64_t> known = cache_->Duration(e->FileName))
+      e->Duration = *known;
   static const char* const kTagged[] = {".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MPC", ".APE", ".AAC", ".FLAC"};
   std::string ext = UpperCase(fs::path(name).extension().string());
   bool tagged = !stream && prefs_.GetBool("PlayList.GetNamesFromFileTags") &&
@@ -405,8 +404,7 @@ void TPlayList::AddBookmarkAtPlayPosition() {
 void TPlayList::SetDuration(const std::string& fileName, int64_t duration) {
   std::string path = IsStreamName(fileName) ? fileName : AbsolutePath(fileName);
   if (cache_)
-    if (TXMLNode* entry = cache_->EnsureEntry(path))
-      entry->SetAttr("dur", std::to_string(duration));
+    cache_->SetDuration(path, duration);
   for (auto& e : entries_)
     if (SameText(e->FileName, path))
       e->Duration = duration;

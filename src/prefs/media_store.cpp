@@ -95,6 +95,18 @@ TMediaSettings::TMediaSettings(std::function<std::string()> folder)
 TMediaCache::TMediaCache(std::function<std::string()> folder)
     : TMediaStore(TConfig{"TMediaCache", "mc.xml", "MEDIACACHE", "FILE", false}, std::move(folder)) {}
 
+std::optional<int64_t> TMediaCache::Duration(std::string_view path) {
+  TXMLNode* entry = FindEntry(path);
+  if (!entry || !entry->FindAttr("dur"))
+    return std::nullopt;
+  return StrToInt64Strict(entry->GetAttr("dur"));
+}
+
+void TMediaCache::SetDuration(std::string_view path, int64_t duration) {
+  if (TXMLNode* entry = EnsureEntry(path))
+    entry->SetAttr("dur", std::to_string(duration));
+}
+
 std::string TMediaCache::GetFile64KHash(const std::string& path) {
   Log("+TMediaCache.GetFile64KHash");
   std::string result;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,10 @@ public:
   explicit TMediaCache(std::function<std::string()> folder);
   // MD5 of the file's first 64 KiB as 32 upper-case hexadecimal digits; empty when unreadable.
   static std::string GetFile64KHash(const std::string& path);
+  // The length stored for a file, in 100 ns units; none when nothing (or no number) is stored.
+  std::optional<int64_t> Duration(std::string_view path);
+  // Stores a file's length, making its entry when it has none.
+  void SetDuration(std::string_view path, int64_t duration);
 };
 
 } // namespace zv

@@ -65,6 +65,21 @@ TEST_F(StoreFixture, CachePathsAreCaseSensitive) {
   EXPECT_EQ(mc->EntryCount(), 2u);
 }
 
+TEST_F(StoreFixture, DurationsAreStoredPerFileAndADamagedOneIsNone) {
+  auto mc = Make<TMediaCache>();
+  mc->Load();
+  EXPECT_EQ(mc->Duration("/films/a.avi"), std::nullopt);
+  mc->SetDuration("/films/a.avi", 12'345'678'901);
+  EXPECT_EQ(mc->Duration("/films/a.avi"), 12'345'678'901);
+  mc->SetDuration("/films/a.avi", 5);
+  EXPECT_EQ(mc->Duration("/films/a.avi"), 5);
+  EXPECT_EQ(mc->EntryCount(), 1u);
+  mc->EnsureEntry("/films/b.avi")->SetAttr("dur", "12 min");
+  EXPECT_EQ(mc->Duration("/films/b.avi"), std::nullopt);
+  mc->EnsureEntry("/films/c.avi"); // an entry without a length
+  EXPECT_EQ(mc->Duration("/films/c.avi"), std::nullopt);
+}
+
 TEST_F(StoreFixture, SaveKeepsThe256MostRecentAndLoadsBack) {
   {
     auto mc = Make<TMediaCache>();
