@@ -1,10 +1,10 @@
 #include "commands/command_center.h"
 
 #include "core/format.h"
+#include "core/language.h"
 #include "core/text_util.h"
 #include "prefs/prefs_setup.h"
 #include "prefs/xml_tree.h"
-#include "skin/language_manager.h"
 
 #include <utility>
 

@@ -119,15 +119,15 @@ void TLanguageManager::SaveToFile(const std::string& path) const {
   WriteFileAtomic(path, out);
 }
 
-void SetLanguageManager(TLanguageManager* manager) { g_manager = manager; }
+void SetLanguageManager(TLanguageManager* manager) {
+  g_manager = manager;
+  if (manager)
+    SetLanguageLookup([manager](std::string_view key) { return manager->Get(key); });
+  else
+    SetLanguageLookup({});
+}
 
 TLanguageManager* LanguageManager() { return g_manager; }
-
-std::string Lang(std::string_view key) {
-  if (!g_manager)
-    return "{" + std::string(key) + "}";
-  return g_manager->Get(key);
-}
 
 namespace {
 // The Windows code page a language file written for that language most likely uses.

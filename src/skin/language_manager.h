@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/language.h"
 #include "core/stream.h"
 
 #include <map>
@@ -42,11 +43,10 @@ private:
   std::map<std::string, std::map<std::string, std::string>> table_;
 };
 
-// The program's language table, reached by Lang(); none before start-up creates it.
+// The program's language table, reached by Lang() (core/language.h); none before start-up
+// creates it.
 void SetLanguageManager(TLanguageManager* manager);
 TLanguageManager* LanguageManager();
-// The text of a language key; "{key}" while no language table exists.
-std::string Lang(std::string_view key);
 
 // Loads the texts of a language: the built-in English ones, over them the built-in Russian ones
 // ("Russian") or the file <program folder>Langs/<language>.txt (any other name but "English").
