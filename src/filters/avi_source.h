@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/engine/eng_types.h"
+#include "core/eng_types.h"
 
 #include <gst/gst.h>
 #include <string>

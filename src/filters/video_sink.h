@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/engine/engine.h"
+#include "filters/video_output.h"
 
 #include <gst/gst.h>
 

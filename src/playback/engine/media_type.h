@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/engine/eng_types.h"
+#include "core/eng_types.h"
 
 #include <cstdint>
 #include <string>
