@@ -85,7 +85,6 @@ public:
   TExplorerIntegrator FileTypes() const;
   // Shows, or hides and frees, the separate playlist window.
   void ToggleSeparatePlaylist();
-  TfrAdvPList* PlaylistWindow() const { return advPList_.get(); }
   void ShowGUI();
   void HideGUI();
   void LoadModules();
@@ -106,22 +105,8 @@ public:
   // True once an exit was asked for; the start-up then skips what is left and the message loop.
   bool ExitRequested() const { return exitRequested_; }
 
-  // Facade for the rest of the program.
-  TXMLPrefs* Prefs() { return prefs_.get(); }
-  TXMLTree& Document() { return document_; }
-  TModelManager& Models() { return *models_; }
-  TLanguageManager& Language() { return *language_; }
-  TCommandCenter* Commands() { return commands_.get(); }
-  TfrMain* MainWindow() { return main_; }
+  // What the launcher needs of the core.
   TAppProxyWindow& Proxy() { return *proxy_; }
-  TFileVersionInfo& Version() { return *version_; }
-  const TCmdParams& Params() const { return params_; }
-  TBlindNotifier& TickNotifier() { return tickNotifier_; }
-  TMediaCache* MediaCache() { return mediaCache_.get(); }
-  TMediaSettings* MediaSettings() { return mediaSettings_.get(); }
-  TPlayList* Playlist() { return playlist_.get(); }
-  TDirectShowHelper* EngineControl() { return dsh_.get(); }
-  TCommandExecutor* Executor() { return executor_.get(); }
 
   void Alert(const std::string& text);
   void ShowOSD(const std::string& text);
@@ -129,13 +114,11 @@ public:
   void ExecCommand(int code);
   std::string ExeDir() const;
   std::string UserDir();
-  std::string VersionText() { return version_->Format("{MAJ}.{MIN}"); }
   void LoadLanguage();
   void SavePrefs();
   // The preferences dialog, modal; when it is open already it comes to the front and nothing is
   // reported.
   TCommandExecutor::TTargets::TPrefsOutcome ShowPreferences();
-  TfrConfig* PreferencesDialog() const { return config_; }
 
 private:
   void LoadPrefs();
