@@ -164,7 +164,7 @@ void TCore::SavePrefs() {
   };
   write(PrimaryPrefsPath());
   TXMLPrefs p(document_.Root());
-  if (TSystemHelper::IsNT() && p.GetBool("App.IsMultiUser")) {
+  if (p.GetBool("App.IsMultiUser")) {
     write(UserPrefsPath());
     if (p.GetInt("App.UserPrefs") == 0)
       write(CommonPrefsPath());

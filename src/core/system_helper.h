@@ -32,8 +32,6 @@ class TSystemHelper {
 public:
   explicit TSystemHelper(std::shared_ptr<IPowerControl> power = std::make_shared<TNullPowerControl>());
 
-  // The multi-user branch of the preference location applies on this platform.
-  static bool IsNT() { return true; }
   // Folders with a trailing "/"; empty when the platform cannot give them.
   static std::string UserAppDataDir();   // $XDG_CONFIG_HOME or ~/.config
   static std::string CommonAppDataDir(); // first entry of $XDG_CONFIG_DIRS or /etc/xdg

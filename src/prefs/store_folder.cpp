@@ -88,7 +88,7 @@ void LoadPrefsDocument(TXMLTree& document) {
   if (!loaded)
     InitPrefs(document, DefaultPrefsEnvironment());
   TXMLPrefs p(document.Root());
-  if (TSystemHelper::IsNT() && p.GetBool("App.IsMultiUser")) {
+  if (p.GetBool("App.IsMultiUser")) {
     TXMLTree user;
     if (std::filesystem::exists(UserPrefsPath(), ec) && user.LoadFromFile(UserPrefsPath()) && user.Root()) {
       document.SetRoot(user.TakeRoot());
@@ -103,7 +103,7 @@ void LoadPrefsDocument(TXMLTree& document) {
 }
 
 std::string StoreFolder(IPrefs& prefs) {
-  if (TSystemHelper::IsNT() && prefs.GetBool("App.IsMultiUser")) {
+  if (prefs.GetBool("App.IsMultiUser")) {
     if (prefs.GetInt("App.UserPrefs") != 0)
       return UserZelvarDir();
     return CommonZelvarDir();

@@ -124,7 +124,6 @@ TEST(SystemHelper, FoldersFollowTheXdgVariables) {
     EXPECT_EQ(TSystemHelper::TempDir(), "/var/tmp/");
   }
   EXPECT_EQ(TSystemHelper::SystemDir().back(), '/');
-  EXPECT_TRUE(TSystemHelper::IsNT());
 }
 
 TEST(SystemHelper, DocumentsFolderFromUserDirs) {
