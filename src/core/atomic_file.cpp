@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,37 @@ bool IsKept(const std::string& target) {
   return KeptFiles().count(target) > 0;
 }
 
+void CheckReplaceable(const std::string& target) {
+  if (IsKept(target))
+    throw EZvError("Not replacing \"" + target + "\": it could not be read", "AtomicFile");
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && (old.st_mode & 0222) == 0)
+    throw EZvError("Not replacing \"" + target + "\": it is read-only", "AtomicFile");
+}
+
+// True when the regular file at `target` holds exactly `bytes`. Files above the cap are not
+// compared (they are written as usual).
+bool HoldsAlready(const std::string& target, std::string_view bytes) {
+  constexpr size_t kCompareCap = 64u << 20;
+  if (bytes.size() > kCompareCap)
+    return false;
+  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+  char chunk[64 * 1024];
+  for (size_t done = 0; same && done < bytes.size();) {
+    ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, bytes.size() - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    same = n > 0 && std::memcmp(chunk, bytes.data() + done, static_cast<size_t>(n)) == 0;
+    done += n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  ::close(fd);
+  return same;
+}
+
 } // namespace
 
 void KeepUnwritten(const std::string& path) {
@@ -78,11 +110,7 @@ int RemoveStaleTemporaryFiles(const std::string& dir, const std::vector<std::str
 }
 
 TAtomicFileStream::TAtomicFileStream(std::string path) : target_(ResolveTarget(path)) {
-  if (IsKept(target_))
-    throw EZvError("Not replacing \"" + target_ + "\": it could not be read", "AtomicFile");
-  struct stat old {};
-  if (::stat(target_.c_str(), &old) == 0 && (old.st_mode & 0222) == 0)
-    throw EZvError("Not replacing \"" + target_ + "\": it is read-only", "AtomicFile");
+  CheckReplaceable(target_);
   fs::path p(target_);
   std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
   std::string tmpl = (fs::path(dir) / ("." + p.filename().string() + ".XXXXXX")).string();
@@ -170,6 +198,13 @@ void TAtomicFileStream::Abandon() {
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  // A file that holds these bytes already is left alone: leaving the program with nothing changed
+  // then flushes nothing to disk, and the files keep their times. What may not be replaced is
+  // refused all the same.
+  std::string target = ResolveTarget(path);
+  CheckReplaceable(target);
+  if (HoldsAlready(target, bytes))
+    return;
   TAtomicFileStream f(path);
   f.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   f.Commit();

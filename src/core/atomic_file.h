@@ -39,7 +39,8 @@ private:
   bool failed_ = false;
 };
 
-// Writes `bytes` to `path` atomically; raises EZvError on failure.
+// Writes `bytes` to `path` atomically; raises EZvError on failure. A file that holds exactly these
+// bytes already is not written again (it keeps its time).
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 // A file of the program's own that exists but could not be read: it is never replaced in this run,

@@ -87,6 +87,27 @@ TEST(AtomicFile, KeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(AtomicFile, TheSameBytesAreNotWrittenAgain) {
+  zvtest::TempDir dir;
+  std::string path = dir.file("ZV.xml");
+  WriteFileAtomic(path, "<ZV/>");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  WriteFileAtomic(path, "<ZV/>");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same bytes replaced the file";
+  // One byte more, one byte changed, or shorter: written.
+  for (const char* text : {"<ZV/>\n", "<ZW/>", "<ZV"}) {
+    WriteFileAtomic(path, text);
+    EXPECT_EQ(zvtest::ReadFile(path), text);
+  }
+  // Read-only stays refused even when nothing would change.
+  ::chmod(path.c_str(), 0444);
+  EXPECT_THROW(WriteFileAtomic(path, "<ZV"), EZvError);
+  ::chmod(path.c_str(), 0644);
+}
+
 TEST(AtomicFile, CreatesANewFile) {
   zvtest::TempDir dir;
   WriteFileAtomic(dir.file("new.txt"), std::string("a\0b", 3));
