@@ -2,64 +2,37 @@
 #include "app/core_parts.h"
 
 #include "app/executor.h"
-#include "app/info_report.h"
 #include "app/player_services.h"
 #include "app/sound_global.h"
 #include "commands/command_codes.h"
 #include "core/app_paths.h"
 #include "core/atomic_file.h"
 #include "core/day_clock.h"
-#include "core/error.h"
 #include "core/format.h"
 #include "core/session_log.h"
-#include "core/text_codec.h"
 #include "core/text_util.h"
 #include "core/update_check.h"
 #include "mediainfo/gst_media_detector.h"
 #include "mediainfo/media_info.h"
 #include "platform/cpu_meter.h"
-#include "platform/desktop_shell.h"
 #include "platform/desktop_types.h"
 #include "platform/display_modes.h"
 #include "platform/download.h"
 #include "platform/global_keys.h"
-#include "platform/language_names.h"
 #include "platform/mpris.h"
 #include "platform/screen_saver.h"
-#include "platform/volumes.h"
 #include "platform/win_irc.h"
 #include "platform/winamp_bridge.h"
 #include "playback/direct_show_helper.h"
-#include "playback/engine/gst_engine.h"
+#include "playback/main_window_api.h"
 #include "playback/player.h"
 #include "playback/sound_out.h"
-#include "playback/sub_voice_player.h"
 #include "playlist/duration_sniffer.h"
 #include "prefs/assoc_store.h"
 #include "prefs/media_store.h"
 #include "prefs/prefs_setup.h"
 #include "prefs/store_folder.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/about_window.h"
-#include "ui/alert.h"
-#include "ui/audio_props_dialog.h"
-#include "ui/codec_dialog.h"
-#include "ui/command_event.h"
-#include "ui/config_dialog.h"
-#include "ui/file_filters.h"
-#include "ui/filter_graph_dialog.h"
-#include "ui/filter_properties.h"
-#include "ui/info_dialog.h"
-#include "ui/jump_window.h"
-#include "ui/main_window.h"
-#include "ui/osd_manager.h"
-#include "ui/osd_panel.h"
-#include "ui/play_grid.h"
-#include "ui/playlist_window.h"
-#include "ui/qt_dispatcher.h"
-#include "ui/subtitle_dialog.h"
-#include "ui/video_panel.h"
-#include "ui/video_props_dialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -173,7 +146,7 @@ void TCore::EndSession() {
   // The desktop session ends: what the next run needs of the current file is written now, and
   // the player stores the file's own settings as it closes.
   TLogScope scope("Core.EndSession");
-  if (playlist_ && main_ && main_->FileOpen())
+  if (playlist_ && main_ && Window()->FileOpen())
     if (auto* player = dynamic_cast<TPlayer*>(playlist_->Player())) {
       int current = playlist_->CurrentIndex();
       if (current >= 0)
@@ -182,20 +155,6 @@ void TCore::EndSession() {
   if (playlist_)
     playlist_->Stop();
   QCoreApplication::processEvents();
-}
-
-void TCore::CreateMainWindow() {
-  main_ = new TfrMain();
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, main_, [this](QSessionManager&) { EndSession(); });
-  main_->SetTitle(version_->Format("{P} {MAJ}.{MIN}{RI}") + (SessionLog().Enabled() ? " (Logging Enabled)" : ""));
-  main_->SetCaptionText(version_->Format("{P} {MAJ}.{MIN}")); // "Zelvar 4.4" in the caption bar
-  main_->executeCommand = [this](int code) { ExecCommand(code); };
-  main_->onCloseRequest = [this] { RequestExit(); };
-  main_->onKeyName = [this](const std::string& name) {
-    if (commands_)
-      commands_->ExecKey(name);
-  };
-  poster_ = std::make_unique<TQtCommandPoster>(main_);
 }
 
 TExplorerIntegrator TCore::FileTypes() const {
@@ -223,43 +182,6 @@ void TCore::FreeFileTypeIntegrator() {
   assocStore_.reset(); // what changed is written
 }
 
-void TCore::ToggleSeparatePlaylist() {
-  if (!playlist_)
-    return;
-  auto showIt = [this] {
-    advPList_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    advPList_->show();
-    advPList_->raise();
-    advPList_->activateWindow();
-    advPList_->CopyMainState();
-    models_->SetInt("Window.PlayList", 1);
-  };
-  if (!advPList_) {
-    TAdvPListContext c;
-    c.playlist = playlist_.get();
-    c.prefs = prefs_.get();
-    c.models = models_.get();
-    c.tick = &tickNotifier_;
-    c.main = main_;
-    c.addFiles = [this] { ExecCommand(cmdAddFiles); };
-    c.addFolder = [this] { ExecCommand(cmdAddFolder); };
-    c.openFiles = [this] { ExecCommand(cmdOpenFiles); };
-    c.savePlaylist = [this] { ExecCommand(cmdSavePlaylist); };
-    IMediaDetector* detector = MediaInfoContext().detector;
-    c.measure = [detector](const std::string& name) { return TDurationSniffer::MeasureWith(detector, name); };
-    advPList_ = std::make_unique<TfrAdvPList>(std::move(c));
-    advPList_->onClosed = [this] { models_->SetInt("Window.PlayList", 0); };
-    showIt();
-  } else if (advPList_->isVisible()) {
-    advPList_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    advPList_->hide();
-    models_->SetInt("Window.PlayList", 0);
-    advPList_.reset();
-  } else {
-    showIt();
-  }
-}
-
 TMediaInfoContext TCore::MediaInfoContext() {
   static TGstMediaDetector detector; // stateless, shared by every reader
   TMediaInfoContext context;
@@ -278,53 +200,11 @@ TMediaInfoContext TCore::MediaInfoContext() {
   return context;
 }
 
-bool TCore::CheckInfoSwitch() {
-  if (!params_.HasSwitch("INFO"))
-    return false;
-  // The information report of the first file, on its own; the program then leaves.
-  if (params_.Files().empty())
-    return true;
-  std::string name = params_.Files().front();
-  Log("Core.CheckInfoSwitch: " + name);
-  ShowInfoDialog(nullptr, InfoReportText(name, MediaInfoContext().detector));
-  return true;
-}
-
-void TCore::ShowGUI() {
-  TLogScope scope("TCore.ShowGUI");
-  std::string skin = prefs_->GetString("FrontEnd.Skin");
-  Log("Skin=<" + skin + ">");
-  running_ = true;
-  TMainContext early;
-  early.prefs = prefs_.get();
-  early.models = models_.get();
-  early.tick = &tickNotifier_;
-  main_->SetContext(early);
-  main_->ApplySkin(skin);
-  main_->PlaceAtStart();
-  main_->show();
-  main_->update();
-}
-
-void TCore::HideGUI() {
-  if (main_)
-    main_->hide();
-  Log("=== Application has been hidden");
-}
-
 void TCore::RequestExit() {
   if (models_)
     models_->Execute("App.Exit");
   else
     exitRequested_ = true;
-}
-
-void TCore::Alert(const std::string& text) { zv::Alert(text, main_, false); }
-
-void TCore::ShowOSD(const std::string& text) {
-  Log("Core.ShowOSD(" + text + ")");
-  if (osd_)
-    osd_->ShowInfo(text);
 }
 
 void TCore::LogError(int32_t code, const std::string& text) {
@@ -404,7 +284,7 @@ void TCore::LoadOptionalModules() {
             keys.push_back({child->GetAttr("Name"), child->GetAttr("Key")});
       return std::make_unique<TGlobalKeys>(MakeX11HotKeys(), keys, [this](int code) {
         if (poster_)
-          poster_->PostCommand(code);
+          Poster()->PostCommand(code);
       });
     };
     module->keys = module->make();
@@ -437,7 +317,7 @@ void TCore::LoadPlaylist() {
 }
 
 void TCore::CreateCommandCenter() {
-  commands_ = std::make_unique<TCommandCenter>(*prefs_, *poster_);
+  commands_ = std::make_unique<TCommandCenter>(*prefs_, *Poster());
   commands_->showOSD = [this](const std::string& t) { ShowOSD(t); };
 }
 
@@ -449,9 +329,9 @@ void TCore::StartTimer() {
 
 void TCore::InitAutoSave() {
   if (main_) {
-    main_->SetPlaylistWidth(StrToIntDef(prefs_->GetString("Playlist.InternalPlaylistWidth"), 160));
+    Window()->SetPlaylistWidth(StrToIntDef(prefs_->GetString("Playlist.InternalPlaylistWidth"), 160));
     if (prefs_->GetBool("PlayList.OpenState.Enabled") && !prefs_->GetBool("PlayList.OpenState.wasClosed"))
-      main_->ShowPlaylistPanel(true);
+      Window()->ShowPlaylistPanel(true);
   }
   int pos = StrToIntDef(prefs_->GetString("PlayList.PlayPos"), -1);
   if (playlist_ && pos >= 0 && pos < playlist_->Count()) {
@@ -460,31 +340,6 @@ void TCore::InitAutoSave() {
   }
   if (prefs_->GetBool("PlayList.ShuffleOn") && commands_)
     commands_->Post(cmdShuffle);
-}
-
-void TCore::CreateEngineControl() {
-  engine_ = std::make_unique<eng::TGstEngine>();
-  dispatcher_ = std::make_unique<TQtDispatcher>();
-  TEngineHost host;
-  host.prefs = prefs_.get();
-  host.dispatcher = dispatcher_.get();
-  host.showOSD = [this](const std::string& t) { ShowOSD(t); };
-  host.exeDir = [this] { return ExeDir(); };
-  host.userDir = [this] { return UserDir(); };
-  host.setCaption = [this](const std::string& t) {
-    if (main_)
-      main_->SetCaptionText(t);
-  };
-  host.playlistTitle = [this] { return playlist_ ? playlist_->CurrentTitle() : std::string(); };
-  host.alert = [this](const std::string& t) { Alert(t); };
-  host.showProperties = [this](std::function<eng::IFilter*()> find) {
-    auto* dialog = new TfrFilterProperties(std::move(find), main_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-  };
-  host.dvdCodecDialog = [this](const std::vector<std::string>& missing) { ShowDvdCodecDialog(missing, main_); };
-  host.languageName = [](const std::string& code) { return LanguageName(code); };
-  dsh_ = std::make_unique<TDirectShowHelper>(*engine_, host);
 }
 
 void TCore::CreatePlaylist() {
@@ -553,9 +408,7 @@ void TCore::OnTick() {
   // The subtitle dialog's load buttons work while a film is open.
   if (subs_)
     subs_->SetLoadEnabled(dsh_ && dsh_->Graph() && dsh_->HasVideo());
-  // The message's countdown and the subtitles' texts.
-  if (osd_)
-    osd_->Tick();
+  TickOsd(); // the message's countdown and the subtitles' texts
   tickNotifier_.Notify();
 }
 
@@ -567,8 +420,8 @@ void TCore::FreeModules() {
     prefs_->SetInt("Playlist.PlayPos", playlist_->CurrentIndex());
   }
   if (main_) {
-    prefs_->SetInt("Playlist.InternalPlaylistWidth", main_->PlaylistWidth());
-    prefs_->SetBool("PlayList.OpenState.wasClosed", !main_->PlaylistPanelShown());
+    prefs_->SetInt("Playlist.InternalPlaylistWidth", Window()->PlaylistWidth());
+    prefs_->SetBool("PlayList.OpenState.wasClosed", !Window()->PlaylistPanelShown());
   }
   // 2. Timers, the load meter and priority.
   cpu_.reset();
@@ -582,14 +435,8 @@ void TCore::FreeModules() {
     playlist_->Stop();
   Log("Core.FreeModules:Main.Finalize");
   if (main_)
-    main_->SavePanelsState();
-  // The playlist windows go before the playlist; the separate one stores its place first.
-  advPList_.reset();
-  delete jump_.data();
-  delete subDialog_.data(); // its controls are bound to the subtitle models
-  delete videoDialog_.data();
-  if (main_)
-    main_->ReleasePlaylist();
+    Window()->SavePanelsState();
+  CloseToolWindows();
   Log("Core.FreeModules:PlayList.Save");
   if (playlist_) {
     playlist_->SaveToZVP(UserDir() + "ZV.zvp");
@@ -604,7 +451,7 @@ void TCore::FreeModules() {
   // The subtitle positions go back into the preferences; the size of the subtitles' font too.
   osd_.reset();
   // (A font sized in pixels has no point size to keep.)
-  if (const double points = main_ ? main_->OsdPanel(1)->TextFont().pointSizeF() : 0; points > 0)
+  if (const double points = main_ ? Window()->SubtitlePointSize() : 0; points > 0)
     prefs_->SetInt("Subtitles.Size", static_cast<int32_t>(RoundHalfEven(points)));
   subs_.reset();
   playlist_.reset();
@@ -624,12 +471,7 @@ void TCore::FreeModules() {
   FreeFileTypeIntegrator();
   Log("Core.Destroy:Center.FreeNIL");
   commands_.reset();
-  if (main_) {
-    Log("Core.DestroyForm(TfrMain)");
-    poster_->SetReceiver(nullptr);
-    delete main_;
-    main_ = nullptr;
-  }
+  DestroyMainWindow();
   // 15. Modules, then the per-file stores, settings first.
   if (modules_)
     modules_->FreeAll();
@@ -665,7 +507,7 @@ void TCore::ProcessCmdLine(const std::vector<std::string>& args, const std::stri
   if (files.empty()) {
     Log("No params");
     if (main_)
-      main_->BringToFront();
+      Window()->BringToFront();
     return;
   }
   for (std::string& f : files)
@@ -679,13 +521,13 @@ void TCore::ProcessCmdLine(const std::vector<std::string>& args, const std::stri
   if (replace) {
     Log("Exec Play");
     if (main_)
-      main_->RequestPostponedPlay();
+      Window()->RequestPostponedPlay();
   }
   std::string ext = fs::path(files.front()).extension().string();
   if (!ext.empty())
     ext = CopyStr(ext, 2, 10);
   if (FileTypes().TypeLetter(ext) == "V" && main_)
-    main_->BringToFront();
+    Window()->BringToFront();
 }
 
 } // namespace zv

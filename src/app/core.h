@@ -36,6 +36,8 @@ class IEngine;
 namespace zv {
 
 class TfrMain;
+class IMainWindow;
+class ICommandPoster;
 class TDownloader;
 class TQtCommandPoster;
 class TQtDispatcher;
@@ -150,7 +152,27 @@ private:
   void AddToolWindows(TCommandExecutor::TTargets& t, bool headless);
   void CreateSubtitlesAndServices(TCommandExecutor::TTargets& t);
   void DropFiles(const std::vector<std::string>& files, bool intoPlaylist);
+  // The windows' side, built where the window layer is known (core_windows.cpp): the main window
+  // as the program's logic drives it, the command poster it receives on, the on-screen display's
+  // tick, and the windows' orderly end.
+  IMainWindow* Window() const;
+  ICommandPoster* Poster() const;
+  void TickOsd();
+  bool SeparatePlaylistShown() const;
+  void CloseToolWindows();
+  void DestroyMainWindow();
   friend class TCorePlaylistHost;
+
+  // Deletes the window layer's objects where their types are known, so that the core's own files
+  // need not know them.
+  struct TWindowDeleter {
+    void operator()(TOSDManager* p) const;
+    void operator()(TfrAdvPList* p) const;
+    void operator()(TQtDispatcher* p) const;
+    void operator()(TQtCommandPoster* p) const;
+  };
+  template <class T>
+  using TWindowPtr = std::unique_ptr<T, TWindowDeleter>;
 
   std::vector<std::string> argv_;
   int exitCode_ = 0;
@@ -169,7 +191,7 @@ private:
   std::unique_ptr<TMediaCache> mediaCache_;
   std::unique_ptr<TMediaSettings> mediaSettings_;
   std::unique_ptr<eng::IEngine> engine_;
-  std::unique_ptr<TQtDispatcher> dispatcher_;
+  TWindowPtr<TQtDispatcher> dispatcher_;
   std::unique_ptr<TScreenSaverGuard> screenSaver_;
   std::unique_ptr<TCPU> cpu_;        // the load meter, while Plugins.CPUUsage.Enabled
   std::vector<TVolume> menuVolumes_; // the drive menu's volumes as last listed
@@ -180,7 +202,7 @@ private:
   };
   std::shared_ptr<TSearchMailbox> dvdSearch_ = std::make_shared<TSearchMailbox>();
   std::unique_ptr<TSubtitlesModel> subs_;
-  std::unique_ptr<TOSDManager> osd_;
+  TWindowPtr<TOSDManager> osd_;
   std::unique_ptr<IPlayerServices> services_; // the other subsystems as the player sees them
   std::unique_ptr<TSoundGlobal> sound_;
   std::unique_ptr<TWinIRC> remote_;
@@ -193,7 +215,7 @@ private:
   std::unique_ptr<IPlaylistHost> playlistHost_;
   std::unique_ptr<TPlayList> playlist_;
   std::unique_ptr<TCommandExecutor> executor_;
-  std::unique_ptr<TfrAdvPList> advPList_;
+  TWindowPtr<TfrAdvPList> advPList_;
   QPointer<TfrJumpToFile> jump_;
   QPointer<TfrSubtitles> subDialog_;
   QPointer<TfrVideoProps> videoDialog_;
@@ -201,7 +223,7 @@ private:
   TfrConfig* config_ = nullptr; // while the preferences show
   // Sets up what the preference pages act on.
   void FillConfigHost(TConfigHost& host);
-  std::unique_ptr<TQtCommandPoster> poster_;
+  TWindowPtr<TQtCommandPoster> poster_;
   std::unique_ptr<TCommandCenter> commands_;
   std::unique_ptr<TDownloader> downloader_;
   QTimer* timer_ = nullptr;

@@ -11,10 +11,6 @@
 #include "playback/direct_show_helper.h"
 #include "playback/sound_out.h"
 #include "playlist/duration_sniffer.h"
-#include "ui/main_window.h"
-#include "ui/osd_manager.h"
-#include "ui/osd_panel.h"
-#include "ui/qt_dispatcher.h"
 
 #include <unistd.h>
 

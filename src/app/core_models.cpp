@@ -3,16 +3,12 @@
 #include "app/core_parts.h"
 
 #include "app/executor.h"
-#include "app/player_services.h"
 #include "commands/command_codes.h"
 #include "core/session_log.h"
+#include "core/version_info.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "prefs/media_store.h"
-#include "ui/about_window.h"
-#include "ui/main_window.h"
-#include "ui/playlist_window.h"
-#include "ui/qt_dispatcher.h"
-#include "ui/video_props_dialog.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -38,16 +34,13 @@ void TCore::LinkModels() {
         commands_->Post(code);
     });
   };
-  toggle("App.SuperPlay", false, cmdPlayPause, [this] {
-    return main_ &&
-           (main_->PlayState() == TfrMain::TPlayState::Playing || main_->PlayState() == TfrMain::TPlayState::SpeedPlay);
-  });
+  toggle("App.SuperPlay", false, cmdPlayPause, [this] { return main_ && Window()->Running(); });
   toggle("PList.Repeat", prefs_->GetBool("Playlist.Repeat"), cmdRepeat,
          [this] { return prefs_->GetBool("PlayList.Repeat"); });
-  toggle("Audio.Mute", prefs_->GetBool("FrontEnd.Mute"), cmdMute, [this] { return main_ && main_->Muted(); });
+  toggle("Audio.Mute", prefs_->GetBool("FrontEnd.Mute"), cmdMute, [this] { return main_ && Window()->Muted(); });
   // The playlist button shows the playlist panel or the separate window, whichever is open.
   toggle("Window.PlayList", false, cmdPlaylist,
-         [this] { return (main_ && main_->PlaylistPanelShown()) || (advPList_ && advPList_->isVisible()); });
+         [this] { return (main_ && Window()->PlaylistPanelShown()) || SeparatePlaylistShown(); });
   toggle("App.StayOnTop", prefs_->GetBool("FrontEnd.StayOnTop"), cmdStayOnTop,
          [this] { return prefs_->GetBool("FrontEnd.StayOnTop"); });
   // Links that post a command, and the playlist's and the window's operations a skin names.

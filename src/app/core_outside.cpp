@@ -3,25 +3,20 @@
 #include "app/core_parts.h"
 
 #include "app/executor.h"
-#include "app/player_services.h"
 #include "app/sound_global.h"
 #include "core/app_paths.h"
 #include "core/session_log.h"
 #include "core/text_util.h"
+#include "mediainfo/cover_file.h"
 #include "platform/mpris.h"
 #include "platform/volumes.h"
 #include "platform/win_irc.h"
 #include "platform/winamp_bridge.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "playback/player.h"
 #include "playback/sound_out.h"
 #include "playlist/duration_sniffer.h"
-#include "ui/audio_props_dialog.h"
-#include "ui/command_event.h"
-#include "ui/filter_properties.h"
-#include "ui/main_window.h"
-#include "ui/playlist_window.h"
-#include "ui/video_props_dialog.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -52,9 +47,11 @@ void TCore::CreatePluginBridge() {
   TWinAMPHost wh;
   wh.post = [this](int code) {
     if (poster_)
-      poster_->PostCommand(code);
+      Poster()->PostCommand(code);
   };
-  wh.playing = [this] { return main_ && main_->FileOpen() && main_->PlayState() == TfrMain::TPlayState::Playing; };
+  wh.playing = [this] {
+    return main_ && Window()->FileOpen() && Window()->PlayState() == IMainWindow::TPlayState::Playing;
+  };
   wh.currentIndex = [this] { return playlist_ ? playlist_->CurrentIndex() : -1; };
   wh.currentFile = [] { return CurrentMedia().path; };
   wh.currentTitle = [this] { return playlist_ ? playlist_->CurrentTitle() : std::string(); };
@@ -66,11 +63,11 @@ void TCore::CreateMpris() {
   TMprisHost h;
   h.appCommand = [this](int command) {
     if (main_)
-      main_->RunAppCommand(command);
+      Window()->RunAppCommand(command);
   };
   h.raise = [this] {
     if (main_)
-      main_->ForceForeground();
+      Window()->ForceForeground();
   };
   h.quit = [this] { RequestExit(); };
   h.openUri = [this](const std::string& uri) {
@@ -78,29 +75,30 @@ void TCore::CreateMpris() {
     if (executor_)
       executor_->OpenMedia(url.isLocalFile() ? url.toLocalFile().toStdString() : uri);
   };
-  h.position = [this] { return main_ && main_->FileOpen() ? main_->Position() : int64_t{0}; };
-  h.duration = [this] { return main_ && main_->FileOpen() ? main_->Duration() : int64_t{0}; };
+  h.position = [this] { return main_ && Window()->FileOpen() ? Window()->Position() : int64_t{0}; };
+  h.duration = [this] { return main_ && Window()->FileOpen() ? Window()->Duration() : int64_t{0}; };
   h.seekTo = [this](int64_t p) {
-    if (main_ && main_->FileOpen() && dsh_)
+    if (main_ && Window()->FileOpen() && dsh_)
       dsh_->SeekTo(p);
   };
   h.status = [this]() -> std::string {
-    if (!main_ || !main_->FileOpen())
+    if (!main_ || !Window()->FileOpen())
       return "Stopped";
-    return main_->Running() ? "Playing" : main_->PlayState() == TfrMain::TPlayState::Paused ? "Paused" : "Stopped";
+    return Window()->Running()                                        ? "Playing"
+           : Window()->PlayState() == IMainWindow::TPlayState::Paused ? "Paused"
+                                                                      : "Stopped";
   };
-  h.file = [this] { return main_ && main_->FileOpen() ? CurrentMedia().path : std::string(); };
+  h.file = [this] { return main_ && Window()->FileOpen() ? CurrentMedia().path : std::string(); };
   h.title = [this] { return playlist_ ? playlist_->CurrentTitle() : std::string(); };
   h.artUrl = [this]() -> std::string {
-    const std::string file = main_ && main_->FileOpen() ? CurrentMedia().path : std::string();
-    const std::string cover =
-        file.empty() || file.find("://") != std::string::npos ? std::string() : TfrMain::CoverFileOf(file);
+    const std::string file = main_ && Window()->FileOpen() ? CurrentMedia().path : std::string();
+    const std::string cover = file.empty() || file.find("://") != std::string::npos ? std::string() : CoverFileOf(file);
     return cover.empty() ? cover : QUrl::fromLocalFile(QString::fromStdString(cover)).toString().toStdString();
   };
-  h.volume = [this] { return main_ ? main_->VolumePosition() / 100.0 : 1.0; };
+  h.volume = [this] { return main_ ? Window()->VolumePosition() / 100.0 : 1.0; };
   h.setVolume = [this](double v) {
     if (main_)
-      main_->SetVolumePosition(static_cast<int>(RoundHalfEven(v * 100)));
+      Window()->SetVolumePosition(static_cast<int>(RoundHalfEven(v * 100)));
   };
   // Another instance ("/NEW") takes a name of its own beside the first one's.
   QString name = QStringLiteral("org.mpris.MediaPlayer2.zelvar");

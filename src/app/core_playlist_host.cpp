@@ -1,4 +1,5 @@
-// The playlist's view of the program.
+// The playlist's view of the program. It hands the player the main window, the picture's widget and
+// the codec dialog, so it includes ui/.
 #include "app/core.h"
 #include "app/core_parts.h"
 
@@ -14,18 +15,11 @@
 #include "playback/sound_out.h"
 #include "playlist/duration_sniffer.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/alert.h"
 #include "ui/codec_dialog.h"
-#include "ui/command_event.h"
-#include "ui/filter_graph_dialog.h"
-#include "ui/jump_window.h"
 #include "ui/main_window.h"
-#include "ui/osd_manager.h"
 #include "ui/play_grid.h"
-#include "ui/playlist_window.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/video_panel.h"
-#include "ui/video_props_dialog.h"
 
 #include <QGuiApplication>
 #include <filesystem>

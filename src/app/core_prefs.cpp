@@ -1,4 +1,5 @@
-// The preferences: the dialog, what its pages act on, saving, and the user's folder.
+// The preferences: the dialog, what its pages act on, saving, and the user's folder. It shows the
+// preferences dialog, so it includes ui/.
 #include "app/core.h"
 #include "app/core_parts.h"
 
@@ -18,11 +19,8 @@
 #include "prefs/prefs_setup.h"
 #include "prefs/store_folder.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/alert.h"
-#include "ui/codec_dialog.h"
 #include "ui/config_dialog.h"
 #include "ui/filter_properties.h"
-#include "ui/info_dialog.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>

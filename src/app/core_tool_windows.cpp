@@ -1,4 +1,5 @@
-// The tool windows the executor's commands open: each made once, placed by the main window and brought to the front.
+// The tool windows the executor's commands open: each made once, placed by the main window and
+// brought to the front. It builds the dialogs, so it includes ui/.
 #include "app/core.h"
 #include "app/core_parts.h"
 
@@ -12,13 +13,11 @@
 #include "playlist/duration_sniffer.h"
 #include "ui/alert.h"
 #include "ui/audio_props_dialog.h"
-#include "ui/codec_dialog.h"
 #include "ui/filter_graph_dialog.h"
 #include "ui/info_dialog.h"
 #include "ui/jump_window.h"
 #include "ui/main_window.h"
 #include "ui/playlist_window.h"
-#include "ui/qt_dispatcher.h"
 #include "ui/subtitle_dialog.h"
 #include "ui/video_props_dialog.h"
 

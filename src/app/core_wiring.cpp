@@ -21,11 +21,8 @@
 #include "playlist/duration_sniffer.h"
 #include "prefs/assoc_store.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/alert.h"
-#include "ui/audio_props_dialog.h"
 #include "ui/file_filters.h"
 #include "ui/main_window.h"
-#include "ui/osd_manager.h"
 #include "ui/qt_dispatcher.h"
 
 #include <QDesktopServices>
@@ -226,8 +223,8 @@ void TCore::CreateSubtitlesAndServices(TCommandExecutor::TTargets& t) {
   ph.osd = [this](const std::string& text) { ShowOSD(text); };
   services_ = std::make_unique<TPlayerServices>(std::move(ph));
   t.subtitles = subs_.get();
-  osd_ = std::make_unique<TOSDManager>(prefs_.get(), main_, subs_.get(),
-                                       [this] { return main_ ? main_->Position() : int64_t{0}; });
+  osd_.reset(
+      new TOSDManager(prefs_.get(), main_, subs_.get(), [this] { return main_ ? main_->Position() : int64_t{0}; }));
   osd_->SetVideoOut(VideoOutOf(dsh_.get()));
 }
 

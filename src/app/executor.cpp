@@ -3,13 +3,13 @@
 #include "commands/command_codes.h"
 #include "commands/model_manager.h"
 #include "core/format.h"
+#include "core/language.h"
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
+#include "playback/video_props.h"
 #include "playlist/playlist.h"
-#include "skin/language_manager.h"
-#include "ui/main_window.h"
-#include "ui/play_grid.h"
 
 #include <QGuiApplication>
 
@@ -59,7 +59,7 @@ bool TCommandExecutor::Execute(int code) {
 }
 
 void TCommandExecutor::SeekByPreference(int code) {
-  TfrMain* w = t_.window;
+  IMainWindow* w = t_.window;
   if (!w)
     return;
   const bool jump = code == cmdJumpForward || code == cmdJumpBackward;
@@ -70,9 +70,9 @@ void TCommandExecutor::SeekByPreference(int code) {
 
 // Playing first, then where the file was left last time.
 void TCommandExecutor::SeekLastPosition() {
-  TfrMain* w = t_.window;
+  IMainWindow* w = t_.window;
   const bool open = w && w->FileOpen();
-  if (!open || (w && w->PlayState() != TfrMain::TPlayState::Playing))
+  if (!open || (w && w->PlayState() != IMainWindow::TPlayState::Playing))
     Execute(cmdPlay);
   if (IPlaylistPlayer* now = t_.playlist ? t_.playlist->Player() : nullptr)
     now->SeekToLastPosition();
@@ -90,22 +90,22 @@ void TCommandExecutor::TogglePlaylistOfItsKind() {
 }
 
 void TCommandExecutor::GridCommand(int code) {
-  TPlayGrid* grid = t_.window ? t_.window->Grid() : nullptr;
-  if (!grid)
+  using TAction = IMainWindow::TListAction;
+  if (!t_.window)
     return;
   switch (code) {
-  case cmdPlaySelected: grid->PlayFocused(); break;
-  case cmdRemove: grid->RemoveSelected(); break;
-  case cmdMoveUp: grid->MoveFocusedUp(); break;
-  case cmdMoveDown: grid->MoveFocusedDown(); break;
+  case cmdPlaySelected: t_.window->ListAction(TAction::PlayFocused); break;
+  case cmdRemove: t_.window->ListAction(TAction::RemoveSelected); break;
+  case cmdMoveUp: t_.window->ListAction(TAction::MoveUp); break;
+  case cmdMoveDown: t_.window->ListAction(TAction::MoveDown); break;
   default: break;
   }
 }
 
 void TCommandExecutor::HideEverything() {
   hidingState_ = hidingState_ == 1 ? 2 : 1;
-  if (TfrMain* w = t_.window) {
-    if (w->isVisible() && !w->isMinimized())
+  if (IMainWindow* w = t_.window) {
+    if (!w->IsHiddenForUser())
       w->MinimiseWindow(true);
     else
       w->RestoreWindow();
@@ -122,7 +122,7 @@ void TCommandExecutor::AdjustColour(int code) {
 }
 
 void TCommandExecutor::ShowAspect(int code) {
-  TfrMain* w = t_.window;
+  IMainWindow* w = t_.window;
   if (!w)
     return;
   if (code == cmdAspectCustom) {

@@ -10,7 +10,7 @@
 
 namespace zv {
 
-class TfrMain;
+class IMainWindow;
 class TPlayList;
 class TDirectShowHelper;
 class TModelManager;
@@ -24,7 +24,7 @@ class TCommandExecutor {
 public:
   struct TTargets {
     IPrefs* prefs = nullptr;
-    TfrMain* window = nullptr;
+    IMainWindow* window = nullptr;
     TPlayList* playlist = nullptr;
     TDirectShowHelper* dsh = nullptr;
     TModelManager* models = nullptr;

@@ -9,11 +9,10 @@
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "playlist/playlist.h"
 #include "skin/language_manager.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/main_window.h"
-#include "ui/play_grid.h"
 
 #include <QGuiApplication>
 
@@ -162,8 +161,8 @@ void TCommandExecutor::Preferences() {
 void TCommandExecutor::ReopenCurrent() {
   if (!t_.playlist || !t_.playlist->Player() || t_.playlist->CurrentIndex() < 0)
     return;
-  TfrMain* w = t_.window;
-  const bool paused = w && w->PlayState() == TfrMain::TPlayState::Paused;
+  IMainWindow* w = t_.window;
+  const bool paused = w && w->PlayState() == IMainWindow::TPlayState::Paused;
   const int64_t position = t_.playlist->Player()->GetPosition();
   t_.playlist->PlayIndex(t_.playlist->CurrentIndex());
   IPlaylistPlayer* player = t_.playlist->Player();
@@ -171,7 +170,7 @@ void TCommandExecutor::ReopenCurrent() {
     return;
   if (position > 0)
     player->SeekTo(position);
-  if (paused && w && w->PlayState() != TfrMain::TPlayState::Paused)
+  if (paused && w && w->PlayState() != IMainWindow::TPlayState::Paused)
     w->ShowPaused();
 }
 

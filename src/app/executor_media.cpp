@@ -5,13 +5,12 @@
 
 #include "commands/model_manager.h"
 #include "core/error.h"
+#include "core/language.h"
 #include "core/session_log.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "playlist/playlist.h"
-#include "skin/language_manager.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/main_window.h"
-#include "ui/osd_panel.h"
 
 #include <QGuiApplication>
 
@@ -29,7 +28,7 @@ void TCommandExecutor::ToggleSubtitles() {
   // The first stream's panel on the screen (its text is due now): hidden. Nothing loaded: the
   // dialog for stream 0, shown if it loaded. Otherwise shown.
   const bool panelShown =
-      t_.window ? t_.window->OsdPanel(1)->isVisible() : subs->Stream0().IsLoaded() && subs->Stream0().IsEnabled();
+      t_.window ? t_.window->SubtitleShown(0) : subs->Stream0().IsLoaded() && subs->Stream0().IsEnabled();
   if (panelShown) {
     subs->HideAll();
   } else if (subs->NoneLoaded()) {

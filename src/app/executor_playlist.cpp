@@ -11,8 +11,6 @@
 #include "playlist/playlist.h"
 #include "skin/language_manager.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/main_window.h"
-#include "ui/play_grid.h"
 
 #include <QGuiApplication>
 

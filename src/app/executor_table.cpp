@@ -7,11 +7,10 @@
 #include "core/session_log.h"
 #include "playback/audio_props.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "playlist/playlist.h"
 #include "skin/language_manager.h"
 #include "subtitles/subtitle_model.h"
-#include "ui/main_window.h"
-#include "ui/play_grid.h"
 
 #include <QGuiApplication>
 
@@ -59,7 +58,7 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
     // Files
     {cmdOpenFiles, Own<&TCommandExecutor::OpenFiles>, kWaits},
     {cmdFileInfo, Own<&TCommandExecutor::ShowPlayerFileInfo>},
-    {cmdFileOSDInfo, OnWindow<&TfrMain::ShowFileInfo>},
+    {cmdFileOSDInfo, OnWindow<&IMainWindow::ShowFileInfo>},
     {cmdScanDriveFirst, [](TCommandExecutor& x, int code) { x.ScanDrive(code - cmdScanDriveFirst); }, false,
      cmdScanDriveLast},
     {cmdSelectedFileInfo, Own<&TCommandExecutor::ShowSelectedFileInfo>},
@@ -77,22 +76,22 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
          x.t_.dsh->DVDShowRootMenu();
      }},
     // Transport
-    {cmdUnload, OnWindow<&TfrMain::ShowStopped>, kWaits},
-    {cmdPlay, OnWindow<&TfrMain::ShowPlaying>},
+    {cmdUnload, OnWindow<&IMainWindow::ShowStopped>, kWaits},
+    {cmdPlay, OnWindow<&IMainWindow::ShowPlaying>},
     {cmdPlayPause,
      [](TCommandExecutor& x, int) {
-       if (TfrMain* w = x.t_.window) {
+       if (IMainWindow* w = x.t_.window) {
          const auto s = w->PlayState();
-         if (s == TfrMain::TPlayState::Playing || s == TfrMain::TPlayState::SpeedPlay)
+         if (s == IMainWindow::TPlayState::Playing || s == IMainWindow::TPlayState::SpeedPlay)
            w->ShowPaused();
          else
            w->ShowPlaying();
        }
      }},
-    {cmdSpeedPlay, OnWindow<&TfrMain::ShowSpeedPlay>},
-    {cmdPause, OnWindow<&TfrMain::ShowPaused>},
-    {cmdFrameStep, OnWindow<&TfrMain::FrameStep>},
-    {cmdFrameBack, OnWindow<&TfrMain::StepBack>},
+    {cmdSpeedPlay, OnWindow<&IMainWindow::ShowSpeedPlay>},
+    {cmdPause, OnWindow<&IMainWindow::ShowPaused>},
+    {cmdFrameStep, OnWindow<&IMainWindow::FrameStep>},
+    {cmdFrameBack, OnWindow<&IMainWindow::StepBack>},
     {cmdSeekForward, Coded<&TCommandExecutor::SeekByPreference>, false, cmdJumpBackward},
     {cmdRewind,
      [](TCommandExecutor& x, int) {
@@ -103,17 +102,17 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
     {cmdSetBookmark, OnList<&TPlayList::AddBookmarkAtPlayPosition>},
     {cmdMarkOpeningEnding, Own<&TCommandExecutor::MarkOpeningEnding>},
     // Window
-    {cmdControlPanel, OnWindow<&TfrMain::ControlPanelCommand>},
+    {cmdControlPanel, OnWindow<&IMainWindow::ControlPanelCommand>},
     {cmdPlaylist, Own<&TCommandExecutor::TogglePlaylistOfItsKind>},
     {cmdAdvancedPlaylist, Open<&TTargets::togglePlaylist>},
     {cmdPlaySelected, Coded<&TCommandExecutor::GridCommand>},
     {cmdRemove, Coded<&TCommandExecutor::GridCommand>, kWaits},
     {cmdMoveUp, Coded<&TCommandExecutor::GridCommand>},
     {cmdMoveDown, Coded<&TCommandExecutor::GridCommand>},
-    {cmdBookmarks, OnWindow<&TfrMain::ToggleBookmarks>},
+    {cmdBookmarks, OnWindow<&IMainWindow::ToggleBookmarks>},
     {cmdHelp, Own<&TCommandExecutor::Help>},
     {cmdAbout, Open<&TTargets::showAbout>},
-    {cmdFullScreen, OnWindow<&TfrMain::ToggleFullScreen>},
+    {cmdFullScreen, OnWindow<&IMainWindow::ToggleFullScreen>},
     {cmdMaximize,
      [](TCommandExecutor& x, int) {
        if (x.t_.window && x.hidingState_ != 1)
@@ -121,7 +120,7 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
      }},
     {cmdOriginalSize,
      [](TCommandExecutor& x, int) {
-       if (TfrMain* w = x.t_.window) {
+       if (IMainWindow* w = x.t_.window) {
          if (w->FileOpen())
            w->ZoomToPercent(-1);
          else
@@ -129,7 +128,7 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
          w->CenterWindow();
        }
      }},
-    {cmdStayOnTop, OnWindow<&TfrMain::ToggleStayOnTop>},
+    {cmdStayOnTop, OnWindow<&IMainWindow::ToggleStayOnTop>},
     {cmdScreenShot,
      [](TCommandExecutor& x, int) {
        if (x.t_.window && x.t_.window->ScreenShotEnabled())

@@ -1,11 +1,10 @@
 #include "app/player_services.h"
 
+#include "core/language.h"
 #include "core/session_log.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "playback/sound_out.h"
-#include "skin/language_manager.h"
-#include "ui/main_window.h"
-#include "ui/video_panel.h"
 
 namespace zv {
 
@@ -66,12 +65,12 @@ void TPlayerServices::CreateVideoModel() {
   if (!host_.dsh || !host_.dsh->HasVideo() || !host_.models)
     return;
   TDirectShowHelper* dsh = host_.dsh;
-  TfrMain* window = host_.window;
+  IMainWindow* window = host_.window;
   // The picture's display size from the pictures shown, or the stream's until the first one.
   auto displaySize = [dsh, window](int& w, int& h) {
-    const QSize shown = window ? window->Panel()->Video()->DisplaySize() : QSize();
-    w = shown.isEmpty() ? dsh->DisplayWidth() : shown.width();
-    h = shown.isEmpty() ? dsh->VideoHeight() : shown.height();
+    const auto [shownW, shownH] = window ? window->ShownPictureSize() : std::pair{0, 0};
+    w = shownW > 0 ? shownW : dsh->DisplayWidth();
+    h = shownW > 0 ? shownH : dsh->VideoHeight();
     return w > 0 && h > 0;
   };
   props_ = std::make_unique<TVideoPropsModel>(*host_.models, displaySize,
@@ -105,7 +104,7 @@ void TPlayerServices::CreateAudioModel() {
   h.models = host_.models;
   h.dsh = host_.dsh;
   h.prefs = host_.prefs;
-  TfrMain* window = host_.window;
+  IMainWindow* window = host_.window;
   h.mainVolume = [window] { return window ? window->VolumePosition() : 100; };
   h.osd = host_.osd;
   TDirectShowHelper* dsh = host_.dsh;

@@ -12,14 +12,14 @@ namespace zv {
 
 class TBasicModelManager;
 class TDirectShowHelper;
-class TfrMain;
+class IMainWindow;
 
 struct TPlayerServicesHost {
   // Asked each time (the model may come and go with the core's modules).
   std::function<TSubtitlesModel*()> subtitles;
   TDirectShowHelper* dsh = nullptr;
   TBasicModelManager* models = nullptr;
-  TfrMain* window = nullptr;
+  IMainWindow* window = nullptr;
   IPrefs* prefs = nullptr;
   IUiDispatcher* dispatcher = nullptr;
   std::function<void(const std::string&)> osd;

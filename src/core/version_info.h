@@ -6,6 +6,9 @@
 
 namespace zv {
 
+// The makers' web page, shown in the about window and opened by its skin's first button.
+inline constexpr const char* kHomePage = "https://zelvar.org/";
+
 // The version block of a file: what the platform's version resource holds on the original's
 // platform. On Linux only the program itself has one, compiled in.
 struct TVersionBlock {

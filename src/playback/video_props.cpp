@@ -5,6 +5,7 @@
 #include "core/text_util.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zv {
 
@@ -112,6 +113,17 @@ TVideoBounds TVideoPropsModel::VideoBounds(int W, int H) const {
   left += panX_ - (zw - width) / 2;
   top += panY_ - (zh - height) / 2;
   return {left, top, left + zw, top + zh};
+}
+
+std::pair<int, int> CustomAspectRatio(const std::string& text) {
+  const size_t colon = text.find(':');
+  const auto number = [](std::string_view part) {
+    const std::optional<int32_t> v = StrToIntStrict(Trim(part));
+    return v ? std::clamp(*v, 1, 10'000) : 1;
+  };
+  if (colon == std::string::npos)
+    return {number(text), 1};
+  return {number(std::string_view(text).substr(0, colon)), number(std::string_view(text).substr(colon + 1, 255))};
 }
 
 } // namespace zv

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace zv {
 
@@ -59,5 +61,9 @@ private:
   int aspectX_ = 0, aspectY_ = 0;
   bool inZoomHandler_ = false;
 };
+
+// The custom aspect ratio (Video.AspectRatioCustom, "47:20"): the whole numbers before the first
+// colon and after it, each 1 when it is no number, within 1 … 10 000.
+std::pair<int, int> CustomAspectRatio(const std::string& text);
 
 } // namespace zv

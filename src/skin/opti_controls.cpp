@@ -6,7 +6,7 @@
 #include "core/system_helper.h"
 #include "core/text_util.h"
 #include "skin/bar_math.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

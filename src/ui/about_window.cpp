@@ -2,7 +2,7 @@
 
 #include "skin/language_manager.h"
 #include "skin/opti_builder.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/version_info.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
@@ -10,9 +12,6 @@
 namespace zv {
 
 class TOptiWrapper;
-
-// The makers' web page, shown in the about window and opened by its skin's first button.
-inline constexpr const char* kHomePage = "https://zelvar.org/";
 
 // Where the about window goes: centred over the main window (half the size difference, toward
 // zero), moved right and down as needed so that neither its left nor its top is negative.

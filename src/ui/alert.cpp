@@ -2,7 +2,7 @@
 
 #include "core/session_log.h"
 #include "core/text_util.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "core/prefs_access.h"
 #include "skin/language_manager.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QEvent>

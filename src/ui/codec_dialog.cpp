@@ -2,7 +2,7 @@
 
 #include "core/session_log.h"
 #include "skin/language_manager.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "core/prefs_access.h"
 #include "core/text_util.h"
 #include "prefs/xml_prefs.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -3,7 +3,7 @@
 #include "core/prefs_access.h"
 #include "core/session_log.h"
 #include "skin/language_manager.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "platform/display_modes.h"
 #include "skin/language_manager.h"
 #include "ui/config_page.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "skin/language_manager.h"
 #include "ui/config_page.h"
 #include "ui/filter_picker.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "ui/config_page.h"
 
 #include "skin/language_manager.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

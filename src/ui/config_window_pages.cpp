@@ -4,7 +4,7 @@
 #include "skin/language_manager.h"
 #include "skin/skin_choice.h"
 #include "ui/config_page.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QDir>

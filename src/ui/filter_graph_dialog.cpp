@@ -6,7 +6,7 @@
 #include "playback/direct_show_helper.h"
 #include "skin/language_manager.h"
 #include "ui/alert.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "ui/filter_properties.h"
 
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

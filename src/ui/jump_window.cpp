@@ -1,5 +1,5 @@
 #include "ui/jump_window.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include "playlist/playlist.h"
 

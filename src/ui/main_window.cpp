@@ -21,7 +21,7 @@
 #include "ui/builtin_bars.h"
 #include "ui/command_event.h"
 #include "ui/osd_panel.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 #include "ui/play_grid.h"
 #include "ui/popup_menu.h"
 #include "ui/video_panel.h"

@@ -2,7 +2,7 @@
 
 #include "commands/blind_notifier.h"
 #include "commands/model_manager.h"
-#include "playback/player.h"
+#include "playback/main_window_api.h"
 #include "skin/opti_controls.h"
 #include "ui/base_skin.h"
 #include "ui/brand_border.h"
@@ -103,7 +103,7 @@ struct TMainContext {
 // The main window: the caption bar, the movie panel and the control panel inside a drawn
 // border. The control panel shows either the built-in bars drawn from the base bitmap or the
 // controls of a package skin. Numbered commands posted to it are handed to the command executor.
-class TfrMain : public QMainWindow, public IPlayerWindow, public ISkinHost, public IOsdView {
+class TfrMain : public QMainWindow, public IMainWindow, public ISkinHost, public IOsdView {
 public:
   explicit TfrMain(QWidget* parent = nullptr);
   ~TfrMain() override;
@@ -117,27 +117,27 @@ public:
 
   void SetContext(TMainContext context);
   // The playlist is about to go: the grid that reads it goes first.
-  void ReleasePlaylist();
+  void ReleasePlaylist() override;
   // The tool tips again, after the key bindings or the language changed.
   void RefreshHints();
   // Size and place from the stored video area, or the default area centred.
   void PlaceAtStart();
   // Stores the panels' state and the video area for the next start.
-  void SavePanelsState();
-  void SetTitle(const std::string& text);
+  void SavePanelsState() override;
+  void SetTitle(const std::string& text) override;
   std::string Title() const { return title_; }
   // The window counts as hidden when it is minimised or not shown at all.
-  bool IsHiddenForUser() const;
+  bool IsHiddenForUser() const override;
   // Restores a hidden window and raises it above the others.
-  void BringToFront();
+  void BringToFront() override;
   // The playlist's play request, carried out by the window's own timer.
-  void RequestPostponedPlay() { postponedPlay_ = true; }
+  void RequestPostponedPlay() override { postponedPlay_ = true; }
   bool PostponedPlayRequested() const { return postponedPlay_; }
   // The playlist holds at least one entry (enables the file information control).
   void SetListHasEntries(bool has);
 
   // Skins: the choice by name (FrontEnd.Skin) and a package skin by path ("-" the built-in one).
-  void ApplySkin(const std::string& name);
+  void ApplySkin(const std::string& name) override;
   bool ApplyPackageSkin(const std::string& path);
   void RemovePackageSkin();
   bool PackageSkinShown() const { return ctlRoot_ != nullptr; }
@@ -153,59 +153,56 @@ public:
   const QImage& MenuPictures() const { return menuPictures_; }
 
   // Transport display.
-  enum class TPlayState { Stopped = 0, Playing = 1, Paused = 2, SpeedPlay = 3 };
-  TPlayState PlayState() const { return playState_; }
-  // The picture moves: playing at normal speed or fast.
-  bool Running() const { return playState_ == TPlayState::Playing || playState_ == TPlayState::SpeedPlay; }
-  bool FileOpen() const;
-  void ShowPlaying();
+  TPlayState PlayState() const override { return playState_; }
+  bool FileOpen() const override;
+  void ShowPlaying() override;
   void ShowPaused() override;
-  void ShowSpeedPlay();
-  void ShowStopped();
-  void SeekRelative(const std::string& text);
-  void StepBack();
-  void FrameStep();
+  void ShowSpeedPlay() override;
+  void ShowStopped() override;
+  void SeekRelative(const std::string& text) override;
+  void StepBack() override;
+  void FrameStep() override;
   int64_t NearestKeyFrame(int64_t t) const;
   void EnterFullScreen();
-  void LeaveFullScreen();
-  void ToggleFullScreen();
+  void LeaveFullScreen() override;
+  void ToggleFullScreen() override;
   // Above the other windows when asked, or in full screen with Video.StayOnTopInFullScreenMode.
   void SetStayOnTop(bool on);
   bool StayOnTop() const;
   // The stay-on-top button: FrontEnd.StayOnTop, the window and "App.StayOnTop" follow.
-  void ToggleStayOnTop();
-  void ZoomToPercent(int percent);
+  void ToggleStayOnTop() override;
+  void ZoomToPercent(int percent) override;
   // The playlist panel on the right of the video area, with its splitter.
-  void ShowPlaylistPanel(bool visible);
-  bool PlaylistPanelShown() const;
+  void ShowPlaylistPanel(bool visible) override;
+  bool PlaylistPanelShown() const override;
   // The playlist view's font, colours and columns read again from the preferences.
   void ApplyPlaylistOptions();
   TPlayGrid* Grid() const { return grid_; }
-  int PlaylistWidth() const { return playlistWidth_; }
+  int PlaylistWidth() const override { return playlistWidth_; }
   // The splitter: the panel's new width, held between its minimum and what leaves the picture room.
-  void SetPlaylistWidth(int width);
+  void SetPlaylistWidth(int width) override;
   // Minimising: pauses when asked, goes to the tray when asked (and a tray exists); the
   // hide-everything variant hides the dialogs too. Restoring brings back what was hidden and
   // resumes playback when asked.
-  void MinimiseWindow(bool hideEverything = false);
+  void MinimiseWindow(bool hideEverything = false) override;
   // The about window, modal, over this window; the package skin's about panel when one is shown.
   void ShowAbout(const std::string& caption);
-  void RestoreWindow();
-  void ToggleMinimised();
+  void RestoreWindow() override;
+  void ToggleMinimised() override;
   bool InTray() const { return inTray_; }
   bool HiddenByBossKey() const { return hiddenByBossKey_; }
   QSystemTrayIcon* TrayIcon() const { return tray_; }
   // Command 200: the user pins (or unpins) the control panel in full screen, then it toggles.
-  void ControlPanelCommand();
+  void ControlPanelCommand() override;
   bool PanelsPinned() const { return fullScreenFlags_.panelsPinned; }
   // Bookmark rows in the grid (command 264): Playlist.ShowBookmarks and the button follow.
-  void ToggleBookmarks();
-  void ChangeVolume(int delta);
-  void ToggleMute();
-  bool Muted() const { return muted_; }
+  void ToggleBookmarks() override;
+  void ChangeVolume(int delta) override;
+  void ToggleMute() override;
+  bool Muted() const override { return muted_; }
   // The volume bar, 0 to 100; setting it applies the volume.
-  int VolumePosition() const;
-  void SetVolumePosition(int position);
+  int VolumePosition() const override;
+  void SetVolumePosition(int position) override;
 
   // The player's side (IPlayerWindow).
   std::string CaptionText() const override { return caption_text_; }
@@ -213,8 +210,6 @@ public:
   void ShowCover(const std::string& mediaFile) override;
   void HideCover() override;
   bool CoverShown() const { return coverShown_; }
-  // The cover picture beside a media file ("Cover.jpg", else "Cover.bmp"); empty without one.
-  static std::string CoverFileOf(const std::string& mediaFile);
   eng::IVideoOutput* MoviePanel() override;
   void SetSeekRange(int64_t duration) override;
   bool ControlPanelVisible() const override;
@@ -257,26 +252,26 @@ public:
   // The view the program's own command line asks for: /FULLSCREEN, /ZOOM n or x:y, /RATIO x:y.
   void ApplyCommandLineView();
   // The aspect ratio and the zoom, with their on-screen messages.
-  void ShowAspect(int x, int y);
-  void ShowZoom(int dx, int dy);
+  void ShowAspect(int x, int y) override;
+  void ShowZoom(int dx, int dy) override;
   // The geometry of the open file's picture (none without video); the picture is placed by it
   // whenever it or the video area changes.
-  void SetVideoProps(TVideoPropsModel* props);
+  void SetVideoProps(TVideoPropsModel* props) override;
   // The sound controls of the open file, applied with every volume change; none without a file.
-  void SetAudioProps(TAudioPropsModel* props) { audioProps_ = props; }
+  void SetAudioProps(TAudioPropsModel* props) override { audioProps_ = props; }
   // An application command of the desktop (multimedia keys, remote controls, the desktop's media
   // controls): false when `Modules.GlobalKeys.MMKeys` is off and the command is left to others.
   bool AppCommand(int command);
   // The same without the preference: the desktop's media controls always reach the player.
-  void RunAppCommand(int command);
-  TAudioPropsModel* AudioProps() const { return audioProps_; }
+  void RunAppCommand(int command) override;
+  TAudioPropsModel* AudioProps() const override { return audioProps_; }
   TVideoPropsModel* VideoProps() const { return props_; }
   void PlaceVideo();
   // The picture of the open file at the playing position into the screen-shot folder (BMP, or
   // JPEG with App.ScreenShotJPEG); the path written, empty when none was.
-  std::string TakeScreenShot();
+  std::string TakeScreenShot() override;
   // The screen-shot control is enabled: a local file with a picture is open.
-  bool ScreenShotEnabled() const { return shotEnabled_; }
+  bool ScreenShotEnabled() const override { return shotEnabled_; }
   // The window at half size, each pixel the average of a 2 x 2 block, as a BMP file.
   bool SaveSkinShot(const std::string& path);
   // The popup menu at a screen point: the playlist form when opened over the playlist panel,
@@ -293,6 +288,10 @@ public:
   void SetSubtitleIndicator(bool loaded) override { subtitlesLoaded_ = loaded; }
   bool SubtitleIndicator() const { return subtitlesLoaded_; }
   TOSDPanel* OsdPanel(int which) const { return osd_[which]; }
+  bool SubtitleShown(int stream) const override;
+  double SubtitlePointSize() const override;
+  void ListAction(TListAction action) override;
+  std::pair<int, int> ShownPictureSize() const override;
   // Places the three panels by their alignments, the subtitle positions and the overlay.
   void LayoutOsd();
   // The full-screen overlay of the control panel is shown (Mouse.HoverCPanel).

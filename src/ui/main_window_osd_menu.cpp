@@ -15,7 +15,7 @@
 #include "ui/alert.h"
 #include "ui/builtin_bars.h"
 #include "ui/osd_panel.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 #include "ui/play_grid.h"
 #include "ui/popup_menu.h"
 #include "ui/video_panel.h"
@@ -186,5 +186,9 @@ bool TfrMain::MenuChecked(int code) const {
   const THoverButton* b = Button(code);
   return b && b->Checked();
 }
+
+bool TfrMain::SubtitleShown(int stream) const { return (stream == 0 || stream == 1) && osd_[stream + 1]->isVisible(); }
+
+double TfrMain::SubtitlePointSize() const { return osd_[1]->TextFont().pointSizeF(); }
 
 } // namespace zv

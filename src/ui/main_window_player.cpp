@@ -10,6 +10,7 @@
 #include "core/skin_text.h"
 #include "core/system_helper.h"
 #include "core/text_util.h"
+#include "mediainfo/cover_file.h"
 #include "mediainfo/media_info.h"
 #include "platform/display_modes.h"
 #include "platform/screen_saver.h"
@@ -45,21 +46,6 @@ void TfrMain::SetCaptionText(const std::string& text) {
   caption_text_ = BoundText(text);
   caption_->SetText(caption_text_); // titles and names from files and streams, drawn as they stand
   caption_->repaint();
-}
-
-std::string TfrMain::CoverFileOf(const std::string& mediaFile) {
-  // "Cover.jpg", else "Cover.bmp", in any letter case.
-  std::string jpg, bmp;
-  std::error_code ec;
-  for (const auto& item : fs::directory_iterator(fs::path(mediaFile).parent_path(), ec)) {
-    std::string name = LowerCase(item.path().filename().string());
-    if ((name == "cover.jpg" || name == "cover.bmp") && item.is_regular_file(ec)) {
-      std::string& slot = name == "cover.jpg" ? jpg : bmp;
-      if (slot.empty() || item.path().string() < slot) // the same one whatever the listing's order
-        slot = item.path().string();
-    }
-  }
-  return !jpg.empty() ? jpg : bmp;
 }
 
 void TfrMain::ShowCover(const std::string& mediaFile) {
@@ -370,6 +356,11 @@ void TfrMain::ShowZoom(int dx, int dy) {
   if (ctx_.osd && ctx_.models)
     ctx_.osd(Format("%d%% x %d%%", ctx_.models->GetInt("App.VideoProps.ZoomX"),
                     ctx_.models->GetInt("App.VideoProps.ZoomY")));
+}
+
+std::pair<int, int> TfrMain::ShownPictureSize() const {
+  const QSize shown = panel_->Video()->DisplaySize();
+  return shown.isEmpty() ? std::pair{0, 0} : std::pair{shown.width(), shown.height()};
 }
 
 } // namespace zv

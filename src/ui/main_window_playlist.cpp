@@ -122,4 +122,15 @@ void TfrMain::SetPlaylistWidth(int width) {
   LayoutRegions();
 }
 
+void TfrMain::ListAction(TListAction action) {
+  if (!grid_)
+    return;
+  switch (action) {
+  case TListAction::PlayFocused: grid_->PlayFocused(); break;
+  case TListAction::RemoveSelected: grid_->RemoveSelected(); break;
+  case TListAction::MoveUp: grid_->MoveFocusedUp(); break;
+  case TListAction::MoveDown: grid_->MoveFocusedDown(); break;
+  }
+}
+
 } // namespace zv

@@ -15,7 +15,7 @@
 #include "ui/about_window.h"
 #include "ui/alert.h"
 #include "ui/builtin_bars.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 #include "ui/play_grid.h"
 #include "ui/video_panel.h"
 #include "ui/window_geometry.h"

@@ -5,7 +5,7 @@
 #include "playback/direct_show_helper.h"
 #include "subtitles/subtitle_model.h"
 #include "ui/osd_logic.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "playlist/playlist.h"
 #include "skin/opti_controls.h"
 #include "ui/base_skin.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>

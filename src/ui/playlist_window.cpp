@@ -1,6 +1,6 @@
 #include "ui/playlist_window.h"
 
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 #include "ui/play_grid_logic.h"
 
 #include "commands/model_manager.h"

@@ -2,7 +2,7 @@
 
 #include "skin/opti_controls.h"
 #include "ui/base_skin.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QPainter>
 #include <QProxyStyle>

@@ -4,7 +4,7 @@
 #include "skin/language_manager.h"
 #include "subtitles/subtitle_model.h"
 #include "ui/osd_panel.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -6,7 +6,7 @@
 #include "playback/direct_show_helper.h"
 #include "skin/language_manager.h"
 #include "ui/main_window.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 #include "ui/video_panel.h"
 #include "ui/window_input.h"
 

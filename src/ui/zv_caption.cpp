@@ -3,7 +3,7 @@
 #include "commands/command_codes.h"
 #include "core/text_util.h"
 #include "skin/opti_controls.h"
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

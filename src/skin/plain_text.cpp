@@ -1,4 +1,4 @@
-#include "ui/plain_text.h"
+#include "skin/plain_text.h"
 
 #include "core/text_util.h"
 
