@@ -5,8 +5,8 @@
 #include "core/text_util.h"
 #include "platform/display_modes.h"
 #include "skin/language_manager.h"
-#include "ui/config_page.h"
 #include "skin/plain_text.h"
+#include "ui/config_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>

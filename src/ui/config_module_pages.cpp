@@ -8,9 +8,9 @@
 #include "platform/win_irc.h"
 #include "prefs/xml_prefs.h"
 #include "skin/language_manager.h"
+#include "skin/plain_text.h"
 #include "ui/config_page.h"
 #include "ui/filter_picker.h"
-#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 #include "core/prefs_access.h"
 #include "core/text_util.h"
 #include "skin/language_manager.h"
+#include "skin/plain_text.h"
 #include "skin/skin_choice.h"
 #include "ui/config_page.h"
-#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QDir>

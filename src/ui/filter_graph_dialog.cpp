@@ -5,8 +5,8 @@
 #include "core/session_log.h"
 #include "playback/direct_show_helper.h"
 #include "skin/language_manager.h"
-#include "ui/alert.h"
 #include "skin/plain_text.h"
+#include "ui/alert.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>

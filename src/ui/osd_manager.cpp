@@ -3,9 +3,9 @@
 #include "core/prefs_access.h"
 #include "core/text_util.h"
 #include "playback/direct_show_helper.h"
+#include "skin/plain_text.h"
 #include "subtitles/subtitle_model.h"
 #include "ui/osd_logic.h"
-#include "skin/plain_text.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include "core/text_util.h"
 #include "playlist/playlist.h"
 #include "skin/opti_controls.h"
-#include "ui/base_skin.h"
 #include "skin/plain_text.h"
+#include "ui/base_skin.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "ui/popup_menu.h"
 
 #include "skin/opti_controls.h"
-#include "ui/base_skin.h"
 #include "skin/plain_text.h"
+#include "ui/base_skin.h"
 
 #include <QPainter>
 #include <QProxyStyle>

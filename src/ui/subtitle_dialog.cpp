@@ -2,9 +2,9 @@
 
 #include "core/prefs_access.h"
 #include "skin/language_manager.h"
+#include "skin/plain_text.h"
 #include "subtitles/subtitle_model.h"
 #include "ui/osd_panel.h"
-#include "skin/plain_text.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -5,8 +5,8 @@
 #include "core/text_util.h"
 #include "playback/direct_show_helper.h"
 #include "skin/language_manager.h"
-#include "ui/main_window.h"
 #include "skin/plain_text.h"
+#include "ui/main_window.h"
 #include "ui/video_panel.h"
 #include "ui/window_input.h"
 
