@@ -66,7 +66,8 @@ void TCommandExecutor::AdditionalSound() {
   if (!t_.window || !t_.window->FileOpen() || !t_.dsh || !t_.chooseFile)
     return;
   const std::string list = t_.audioExtensions;
-  std::string filter = Lang("Core.FileType.Audio") + " (" + list + ")|" + list + "|Any file (*.*)|*.*";
+  std::string filter =
+      Lang("Core.FileType.Audio") + " (" + list + ")|" + list + "|" + Lang("Core.FileType.Any") + " (*.*)|*.*";
   std::string file = t_.chooseFile(Lang("Core.Title.SoundDialog"), filter, Pref(t_.prefs, "FrontEnd.SoundDir", ""));
   if (file.empty())
     return;

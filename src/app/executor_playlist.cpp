@@ -112,7 +112,7 @@ void TCommandExecutor::WriteReport() {
   std::string lastUpdate = Format("%d/%d/%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900) +
                            Format(" (%.2d:%.2d)", local.tm_hour, local.tm_min);
   // The built-in page first, then every template of the report folder with its file mask.
-  std::string filter = "Brief HTML (*.htm;*.html)|*.htm;*.html";
+  std::string filter = Lang("Core.FileType.BriefHTML") + " (*.htm;*.html)|*.htm;*.html";
   std::vector<std::string> templates;
   std::error_code ec;
   if (!t_.reportFolder.empty())
@@ -129,7 +129,7 @@ void TCommandExecutor::WriteReport() {
     }
   int chosen = 3; // the third entry, as the program always offered
   std::string folder = t_.prefs ? t_.prefs->GetString("Playlist.ReportDir") : std::string();
-  std::string path = t_.chooseSaveFile("Save report...", filter, folder, "report", chosen);
+  std::string path = t_.chooseSaveFile(Lang("Core.Title.Dialog.SaveReport"), filter, folder, "report", chosen);
   if (path.empty())
     return;
   if (t_.prefs)

@@ -213,7 +213,7 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& name) {
   // The process's folder stays where it is; relative names are made absolute instead.
   isURL_ = IsStreamName(name);
   if (isURL_ && host_.setCaption)
-    host_.setCaption("Connecting to URL.."); // reaching a station can take a while
+    host_.setCaption(Lang("FrontEnd.Caption.Connecting")); // reaching a station can take a while
   std::string target = name;
   if (!isURL_)
     target = TSystemHelper::TrueFileName(name);
@@ -510,7 +510,7 @@ void TDirectShowHelper::ShowBuffering(int percent) {
   // Only while the stream is being reached: once it plays, its buffer rises and falls with every
   // piece the server sends, and the caption shows what plays.
   if (renderPending_ && host_.setCaption)
-    host_.setCaption(Format(" Prebuffering [ %d%% ]", percent));
+    host_.setCaption(" " + Lang("FrontEnd.Caption.Prebuffering") + Format(" [ %d%% ]", percent));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -173,7 +173,7 @@ bool TfrMain::WindowKey(QKeyEvent* e, const std::string& name) {
       menu_->OpenSubmenu(QCursor::pos(), Lang("Command.Category.9"));
     }
     if (e->key() == Qt::Key_F12 && SaveSkinShot(TSystemHelper::MyDocumentsDir() + "Zelvar_skinshot.bmp"))
-      Alert("Skin's been shooted", this);
+      Alert(Lang("FrontEnd.SkinShot.Done"), this);
   }
   const int command = ctx_.keyCommand ? ctx_.keyCommand(name) : 0;
   // The first key after a stop: play, play/pause and pause run three times in all (so that a

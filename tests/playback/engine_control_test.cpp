@@ -20,12 +20,16 @@ struct RealControl : ::testing::Test {
   zvtest::QueueDispatcher dispatcher;
   zvtest::MapPrefs prefs;
   std::unique_ptr<TDirectShowHelper> dsh;
+  TLanguageManager lang; // the captions and the causes are shown in words
   void SetUp() override {
+    LoadProgramLanguage(lang, "English", "/");
+    SetLanguageManager(&lang);
     TEngineHost host;
     host.prefs = &prefs;
     host.dispatcher = &dispatcher;
     dsh = std::make_unique<TDirectShowHelper>(engine, host);
   }
+  void TearDown() override { SetLanguageManager(nullptr); }
   // Pumps queued engine events until the condition holds or the time is up.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     return zvtest::WaitUntil(done, limit, [this] {
@@ -149,9 +153,6 @@ TEST_F(RealControl, ANetworkStreamTellsItsStationAndWhatItPlays) {
 }
 
 TEST_F(RealControl, AStreamThatCannotBePlayedEndsWithItsCauseInWords) {
-  TLanguageManager lang;
-  LoadProgramLanguage(lang, "English", "/");
-  SetLanguageManager(&lang);
   using Kind = zvtest::StreamScript::Kind;
   auto script = [](Kind kind, int status = 404, std::string location = {}) {
     zvtest::StreamScript s;
@@ -195,7 +196,6 @@ TEST_F(RealControl, AStreamThatCannotBePlayedEndsWithItsCauseInWords) {
     EXPECT_EQ(dsh->StreamFailureText(*done), c.words);
     dsh->FreeGraph();
   }
-  SetLanguageManager(nullptr);
 }
 
 TEST_F(RealControl, AStreamThatStopsSendingHasEnded) {
