@@ -70,10 +70,8 @@ struct TGrid {
 
 void Speaker(TGrid& g) { g.Poly({{2.5, 6}, {5.5, 6}, {9, 2.8}, {9, 13.2}, {5.5, 10}, {2.5, 10}}, true); }
 
-} // namespace
-
-void DrawIcon(QPainter& p, TIcon icon, const QRectF& box, const QColor& c) {
-  TGrid g(p, box, c);
+// Transport and sound: play, pause, steps, the list's neighbours, eject, the views, the speaker.
+void DrawTransportIcon(TGrid& g, TIcon icon) {
   switch (icon) {
   case TIcon::None: break;
   // A triangle looks smaller than a square of the same box: it is drawn about 10 % larger.
@@ -137,6 +135,13 @@ void DrawIcon(QPainter& p, TIcon icon, const QRectF& box, const QColor& c) {
     g.Line(11, 5.8, 15, 10.2);
     g.Line(15, 5.8, 11, 10.2);
     break;
+  default: break;
+  }
+}
+
+// The advanced bar's controls: sound and picture settings, screen shot, subtitles, filters, information, preferences.
+void DrawPanelIcon(TGrid& g, TIcon icon) {
+  switch (icon) {
   case TIcon::AudioProps:
     g.Line(4, 2.5, 4, 13.5);
     g.Line(8, 2.5, 8, 13.5);
@@ -190,6 +195,13 @@ void DrawIcon(QPainter& p, TIcon icon, const QRectF& box, const QColor& c) {
     g.Fill(gear);
     break;
   }
+  default: break;
+  }
+}
+
+// The playlist's buttons and the caption's.
+void DrawListAndCaptionIcon(TGrid& g, TIcon icon) {
+  switch (icon) {
   case TIcon::Repeat:
     g.Arc(8, 8, 5.2, 30, 300);
     g.Head(8 + 5.2 * std::cos(M_PI / 6), 8 - 5.2 * std::sin(M_PI / 6), -0.5, -0.87, 2.4);
@@ -327,7 +339,17 @@ void DrawIcon(QPainter& p, TIcon icon, const QRectF& box, const QColor& c) {
     g.Line(4, 4, 12, 12);
     g.Line(12, 4, 4, 12);
     break;
+  default: break;
   }
+}
+
+} // namespace
+
+void DrawIcon(QPainter& p, TIcon icon, const QRectF& box, const QColor& c) {
+  TGrid g(p, box, c);
+  DrawTransportIcon(g, icon);
+  DrawPanelIcon(g, icon);
+  DrawListAndCaptionIcon(g, icon);
 }
 
 QImage DrawConfigIcons(int cell) {
