@@ -39,32 +39,27 @@ IFilter* TGstPin::Owner() const { return owner_; }
 GstPad* TGstPin::OuterPad() const {
   GstPad* pad = pad_;
   for (;;) {
-    GstPad* peer = gst_pad_get_peer(pad);
+    TGstRef<GstPad> peer(gst_pad_get_peer(pad));
     if (!peer)
       return pad;
     // The inside half of a ghost pad: the pad continues outside the bin.
     GstPad* ghost = nullptr;
-    if (GST_IS_PROXY_PAD(peer) && !GST_IS_GHOST_PAD(peer)) {
-      GstProxyPad* internal = gst_proxy_pad_get_internal(GST_PROXY_PAD(peer));
-      if (internal && GST_IS_GHOST_PAD(internal) && IsTransparentBin(GST_OBJECT_PARENT(internal)))
-        ghost = GST_PAD(internal);
-      else if (internal)
-        gst_object_unref(internal);
+    if (GST_IS_PROXY_PAD(peer.get()) && !GST_IS_GHOST_PAD(peer.get())) {
+      TGstRef<GstProxyPad> internal(gst_proxy_pad_get_internal(GST_PROXY_PAD(peer.get())));
+      if (internal && GST_IS_GHOST_PAD(internal.get()) && IsTransparentBin(GST_OBJECT_PARENT(internal.get())))
+        ghost = GST_PAD(internal.get()); // its bin keeps it alive
     }
-    gst_object_unref(peer);
     if (!ghost)
       return pad;
-    gst_object_unref(ghost); // its bin keeps it alive
     pad = ghost;
   }
 }
 
 IPin* TGstPin::ConnectedTo() const {
-  GstPad* peer = gst_pad_get_peer(OuterPad());
+  TGstRef<GstPad> peer(gst_pad_get_peer(OuterPad()));
   if (!peer)
     return nullptr;
-  GstPad* inner = InnerPad(peer);
-  gst_object_unref(peer);
+  GstPad* inner = InnerPad(peer.get());
   GstElement* element = GST_ELEMENT(GST_OBJECT_PARENT(inner));
   TGstGraph* g = owner_->Graph();
   TGstFilter* f = g ? g->FilterOfElement(element) : nullptr;
@@ -75,31 +70,22 @@ HRESULT TGstPin::ConnectionMediaType(TMediaType& mt) const {
   GstPad* outer = OuterPad();
   if (!gst_pad_is_linked(outer))
     return VFW_E_NOT_CONNECTED;
-  GstCaps* caps = gst_pad_get_current_caps(outer);
+  TCapsRef caps(gst_pad_get_current_caps(outer));
   if (!caps)
-    caps = gst_pad_get_current_caps(pad_);
+    caps.reset(gst_pad_get_current_caps(pad_));
   if (!caps)
     return VFW_E_NOT_CONNECTED;
-  mt = MediaTypeFromCaps(caps);
-  gst_caps_unref(caps);
+  mt = MediaTypeFromCaps(caps.get());
   return S_OK;
 }
 
 std::vector<TMediaType> TGstPin::MediaTypes() const {
   std::vector<TMediaType> types;
-  GstCaps* caps = CapsOf(OuterPad());
-  if (!caps)
+  TCapsRef caps(CapsOf(OuterPad()));
+  if (!caps || gst_caps_is_any(caps.get()) || gst_caps_is_empty(caps.get()))
     return types;
-  if (gst_caps_is_any(caps) || gst_caps_is_empty(caps)) {
-    gst_caps_unref(caps);
-    return types;
-  }
-  for (guint i = 0; i < gst_caps_get_size(caps) && i < 32; ++i) {
-    GstCaps* one = gst_caps_copy_nth(caps, i);
-    types.push_back(MediaTypeFromCaps(one));
-    gst_caps_unref(one);
-  }
-  gst_caps_unref(caps);
+  for (guint i = 0; i < gst_caps_get_size(caps.get()) && i < 32; ++i)
+    types.push_back(MediaTypeFromCaps(TCapsRef(gst_caps_copy_nth(caps.get(), i)).get()));
   return types;
 }
 
@@ -129,25 +115,10 @@ TGstPin* TGstFilter::PinOf(GstPad* pad) {
 
 std::vector<IPin*> TGstFilter::Pins() {
   std::vector<IPin*> pins;
-  GstIterator* it = gst_element_iterate_pads(element_);
-  GValue v = G_VALUE_INIT;
   std::vector<GstPad*> pads;
-  bool done = false;
-  while (!done) {
-    switch (gst_iterator_next(it, &v)) {
-    case GST_ITERATOR_OK:
-      pads.push_back(GST_PAD(g_value_get_object(&v)));
-      g_value_reset(&v);
-      break;
-    case GST_ITERATOR_RESYNC:
-      pads.clear();
-      gst_iterator_resync(it);
-      break;
-    default: done = true; break;
-    }
-  }
-  g_value_unset(&v);
-  gst_iterator_free(it);
+  ForEachObject(
+      TIteratorRef(gst_element_iterate_pads(element_)).get(), [&](gpointer pad) { pads.push_back(GST_PAD(pad)); },
+      [&] { pads.clear(); });
   // Element pads iterate in the order they were added.
   for (GstPad* p : pads)
     pins.push_back(PinOf(p));
@@ -158,37 +129,30 @@ std::shared_ptr<zv::TVideoProcSettings> TGstFilter::ProcessorSettings() { return
 
 namespace {
 
-// A named element inside a renderer bin (a new reference), or none.
-GstElement* Child(GstElement* bin, const char* name) {
-  return GST_IS_BIN(bin) ? gst_bin_get_by_name(GST_BIN(bin), name) : nullptr;
+// A named element inside a renderer bin, or none.
+TGstRef<GstElement> Child(GstElement* bin, const char* name) {
+  return TGstRef<GstElement>(GST_IS_BIN(bin) ? gst_bin_get_by_name(GST_BIN(bin), name) : nullptr);
 }
 
 // Sets a property of a named element inside a renderer bin; false without that element.
 template <class T>
 bool SetOnChild(GstElement* bin, const char* child, const char* property, T value) {
-  GstElement* c = Child(bin, child);
+  TGstRef<GstElement> c = Child(bin, child);
   if (!c)
     return false;
-  g_object_set(c, property, value, nullptr);
-  gst_object_unref(c);
+  g_object_set(c.get(), property, value, nullptr);
   return true;
 }
 
-GstElement* EqualizerElement(GstElement* e) {
+TGstRef<GstElement> EqualizerElement(GstElement* e) {
   if (zv::IsZvParamEq(e))
-    return GST_ELEMENT(gst_object_ref(e));
+    return TGstRef<GstElement>(GST_ELEMENT(gst_object_ref(e)));
   return Child(e, "zveq");
 }
 
 } // namespace
 
-IBasicAudio* TGstFilter::BasicAudio() {
-  GstElement* v = Child(element_, "zvvolume");
-  if (!v)
-    return nullptr;
-  gst_object_unref(v);
-  return this;
-}
+IBasicAudio* TGstFilter::BasicAudio() { return Child(element_, "zvvolume") ? this : nullptr; }
 
 HRESULT TGstFilter::SetVolume(long volume) {
   volume = std::clamp<long>(volume, -10000, 0);
@@ -223,34 +187,24 @@ HRESULT TGstFilter::GetBalance(long& balance) {
   return BasicAudio() ? S_OK : E_NOINTERFACE;
 }
 
-IParamEq* TGstFilter::ParamEq() {
-  GstElement* e = EqualizerElement(element_);
-  if (!e)
-    return nullptr;
-  gst_object_unref(e);
-  return this;
-}
+IParamEq* TGstFilter::ParamEq() { return EqualizerElement(element_) ? this : nullptr; }
 
 HRESULT TGstFilter::GetAllParameters(TParamEqParams& params) {
-  GstElement* e = EqualizerElement(element_);
+  TGstRef<GstElement> e = EqualizerElement(element_);
   if (!e)
     return E_NOINTERFACE;
-  g_object_get(e, "centre", &params.centre, "bandwidth", &params.bandwidth, "gain", &params.gain, nullptr);
-  gst_object_unref(e);
+  g_object_get(e.get(), "centre", &params.centre, "bandwidth", &params.bandwidth, "gain", &params.gain, nullptr);
   return S_OK;
 }
 
 HRESULT TGstFilter::SetAllParameters(const TParamEqParams& params) {
-  GstElement* e = EqualizerElement(element_);
+  TGstRef<GstElement> e = EqualizerElement(element_);
   if (!e)
     return E_NOINTERFACE;
   if (!(params.centre >= 80 && params.centre <= 16000 && params.bandwidth >= 1 && params.bandwidth <= 36 &&
-        params.gain >= -15 && params.gain <= 15)) {
-    gst_object_unref(e);
+        params.gain >= -15 && params.gain <= 15))
     return E_INVALIDARG;
-  }
-  g_object_set(e, "centre", params.centre, "bandwidth", params.bandwidth, "gain", params.gain, nullptr);
-  gst_object_unref(e);
+  g_object_set(e.get(), "centre", params.centre, "bandwidth", params.bandwidth, "gain", params.gain, nullptr);
   return S_OK;
 }
 
@@ -269,12 +223,11 @@ bool Offered(const GParamSpec* p) {
 
 std::vector<GParamSpec*> OfferedSpecs(GObject* object) {
   guint n = 0;
-  GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(object), &n);
+  TGlibPtr<GParamSpec*> specs(g_object_class_list_properties(G_OBJECT_GET_CLASS(object), &n));
   std::vector<GParamSpec*> offered;
   for (guint i = 0; i < n; ++i)
-    if (Offered(specs[i]))
-      offered.push_back(specs[i]);
-  g_free(specs);
+    if (Offered(specs.get()[i]))
+      offered.push_back(specs.get()[i]);
   return offered;
 }
 
@@ -294,21 +247,18 @@ GstElement* SettingsElement(GstElement* element) {
     return element;
   GstElement* best = nullptr;
   size_t most = 0;
-  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(element));
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-    auto* child = GST_ELEMENT(g_value_get_object(&item));
-    if (!GST_IS_BIN(child) && !IsPlumbing(child)) {
-      const size_t n = OfferedSpecs(G_OBJECT(child)).size();
-      if (n > most) {
-        most = n;
-        best = child;
-      }
-    }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(it);
+  ForEachObject(
+      TIteratorRef(gst_bin_iterate_recurse(GST_BIN(element))).get(),
+      [&](gpointer object) {
+        auto* child = GST_ELEMENT(object);
+        if (GST_IS_BIN(child) || IsPlumbing(child))
+          return;
+        if (const size_t n = OfferedSpecs(G_OBJECT(child)).size(); n > most) {
+          most = n;
+          best = child;
+        }
+      },
+      [&] { best = nullptr, most = 0; });
   return best; // the bin holds a reference to it for as long as the filter lives
 }
 
@@ -406,13 +356,9 @@ std::string TGstFilter::ImplementationFile() const {
   GstElementFactory* f = gst_element_get_factory(element_);
   if (!f)
     return "?";
-  GstPlugin* plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(f));
-  if (!plugin)
-    return "?";
-  const char* file = gst_plugin_get_filename(plugin);
-  std::string r = file ? file : "?";
-  gst_object_unref(plugin);
-  return r;
+  TGstRef<GstPlugin> plugin(gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(f)));
+  const char* file = plugin ? gst_plugin_get_filename(plugin.get()) : nullptr;
+  return file ? file : "?";
 }
 
 HRESULT TGstFilter::LoadFile(const std::string& name) {

@@ -48,13 +48,12 @@ bool UpstreamPicture(GstPad* sink, TPictureShape& shape) {
     pad.reset();
     if (!element)
       break;
-    GstIterator* it = gst_element_iterate_sink_pads(element.get());
+    const TIteratorRef it(gst_element_iterate_sink_pads(element.get()));
     GValue v = G_VALUE_INIT;
-    if (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+    if (gst_iterator_next(it.get(), &v) == GST_ITERATOR_OK) {
       pad.reset(gst_pad_get_peer(GST_PAD(g_value_get_object(&v))));
       g_value_unset(&v);
     }
-    gst_iterator_free(it);
   }
   return false;
 }
@@ -100,8 +99,6 @@ TGstGraph::~TGstGraph() {
   }
   gst_bus_set_flushing(bus_, TRUE);
   gst_object_unref(bus_);
-  for (GstMessage* m : messages_)
-    gst_message_unref(m);
   messages_.clear();
   gst_object_unref(pipeline_);
 }
@@ -219,20 +216,18 @@ HRESULT TGstGraph::RemoveFilter(IFilter* filter) {
   if (Live()) {
     for (IPin* p : f->Pins()) {
       GstPad* pad = static_cast<TGstPin*>(p)->Pad();
-      GstPad* peer = gst_pad_get_peer(pad);
+      const TGstRef<GstPad> peer(gst_pad_get_peer(pad));
       if (GST_PAD_DIRECTION(pad) == GST_PAD_SINK) {
         {
           std::lock_guard<std::recursive_mutex> guard(lock_);
           flushed_ = true;
         }
         if (peer)
-          Park(peer);
+          Park(peer.get());
       } else if (peer) {
-        gst_pad_unlink(pad, peer);
-        FlushBelow(peer);
+        gst_pad_unlink(pad, peer.get());
+        FlushBelow(peer.get());
       }
-      if (peer)
-        gst_object_unref(peer);
     }
   }
   // A pad of the element that waits at a block lets its data fall instead: stopping the element
@@ -272,9 +267,8 @@ HRESULT TGstGraph::RemoveFilter(IFilter* filter) {
     // during building must not abort the graph that replaces it).
     std::lock_guard<std::mutex> guard(messageLock_);
     for (auto m = messages_.begin(); m != messages_.end();) {
-      GstObject* from = GST_MESSAGE_SRC(*m);
+      GstObject* from = GST_MESSAGE_SRC(m->get());
       if (from && (from == GST_OBJECT(e) || gst_object_has_as_ancestor(from, GST_OBJECT(e)))) {
-        gst_message_unref(*m);
         m = messages_.erase(m);
       } else {
         ++m;
@@ -331,25 +325,10 @@ std::vector<IFilter*> TGstGraph::EnumFilters() {
   std::vector<IFilter*> out;
   std::function<void(GstBin*)> walk = [&](GstBin* bin) {
     // Children of a bin iterate most recently added first, as filters of the graph do.
-    GstIterator* it = gst_bin_iterate_elements(bin);
-    GValue v = G_VALUE_INIT;
     std::vector<GstElement*> children;
-    bool done = false;
-    while (!done) {
-      switch (gst_iterator_next(it, &v)) {
-      case GST_ITERATOR_OK:
-        children.push_back(GST_ELEMENT(g_value_get_object(&v)));
-        g_value_reset(&v);
-        break;
-      case GST_ITERATOR_RESYNC:
-        children.clear();
-        gst_iterator_resync(it);
-        break;
-      default: done = true; break;
-      }
-    }
-    g_value_unset(&v);
-    gst_iterator_free(it);
+    ForEachObject(
+        TIteratorRef(gst_bin_iterate_elements(bin)).get(),
+        [&](gpointer child) { children.push_back(GST_ELEMENT(child)); }, [&] { children.clear(); });
     for (GstElement* c : children) {
       if (GST_IS_BIN(c) && g_object_get_data(G_OBJECT(c), "zv-flatten"))
         walk(GST_BIN(c));
@@ -572,14 +551,9 @@ void TGstGraph::ApplyVideoOutput() {
     out = video_;
     for (auto& f : filters_)
       if (f->ClassId() == classes::VideoRenderer && GST_IS_BIN(f->Element())) {
-        GstIterator* it = gst_bin_iterate_sinks(GST_BIN(f->Element()));
-        GValue v = G_VALUE_INIT;
-        while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-          sinks.push_back(GST_ELEMENT(g_value_get_object(&v)));
-          g_value_reset(&v);
-        }
-        g_value_unset(&v);
-        gst_iterator_free(it);
+        ForEachObject(
+            TIteratorRef(gst_bin_iterate_sinks(GST_BIN(f->Element()))).get(),
+            [&](gpointer sink) { sinks.push_back(GST_ELEMENT(sink)); }, [&] { sinks.clear(); });
       }
   }
   for (GstElement* s : sinks)
@@ -609,10 +583,8 @@ HRESULT TGstGraph::SetBalance(long balance) {
 }
 
 std::string TGstGraph::GraphDescription() {
-  gchar* dot = gst_debug_bin_to_dot_data(GST_BIN(pipeline_), GST_DEBUG_GRAPH_SHOW_ALL);
-  std::string r = dot ? dot : "";
-  g_free(dot);
-  return r;
+  const TGlibPtr<gchar> dot(gst_debug_bin_to_dot_data(GST_BIN(pipeline_), GST_DEBUG_GRAPH_SHOW_ALL));
+  return dot ? dot.get() : "";
 }
 
 } // namespace eng

@@ -3,6 +3,7 @@
 #include "playback/engine/engine.h"
 #include "playback/engine/gst_dvd_navigator.h"
 #include "playback/engine/gst_net_source.h"
+#include "playback/engine/gst_pads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -257,7 +258,7 @@ private:
   std::mutex notifyLock_;
   std::function<void()> notify_;
   std::mutex messageLock_;
-  std::deque<GstMessage*> messages_;   // bus messages in the order they were posted
+  std::deque<TMessageRef> messages_;   // bus messages in the order they were posted
   std::vector<TStreamNotice> notices_; // guarded by messageLock_
   std::string lastTitle_;              // the title last noticed (sinks repeat their tags)
 

@@ -91,7 +91,8 @@ HRESULT TGstGraph::Disconnect(IPin* pin) {
   if (!p)
     return E_POINTER;
   GstPad* pad = p->OuterPad();
-  GstPad* peer = gst_pad_get_peer(pad);
+  const TGstRef<GstPad> held(gst_pad_get_peer(pad));
+  GstPad* peer = held.get();
   if (!peer)
     return S_FALSE;
   GstPad* src = GST_PAD_DIRECTION(pad) == GST_PAD_SRC ? pad : peer;
@@ -106,7 +107,6 @@ HRESULT TGstGraph::Disconnect(IPin* pin) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     flushed_ = true;
   }
-  gst_object_unref(peer);
   return ok ? S_OK : E_FAIL;
 }
 
@@ -134,45 +134,31 @@ HRESULT TGstGraph::Render(IPin* out) {
   GstPad* pad = Exposed(p->OuterPad());
   if (gst_pad_is_linked(pad))
     return VFW_E_ALREADY_CONNECTED;
-  GstCaps* caps = CapsOf(pad);
-  if (caps && (gst_caps_is_empty(caps) || gst_caps_is_any(caps))) {
-    // A source that does not know what it delivers (a network stream before its data): nothing
-    // can be chosen for it, only the decoding bin can find out.
-    gst_caps_unref(caps);
-    caps = nullptr;
-  }
-  if (!caps)
+  const TCapsRef caps(CapsOf(pad));
+  // A source that does not know what it delivers (a network stream before its data): nothing can
+  // be chosen for it, only the decoding bin can find out.
+  if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
     return VFW_E_CANNOT_RENDER;
-  if (IsRawCaps(caps)) {
-    HRESULT hr = AttachRenderer(pad, caps);
-    gst_caps_unref(caps);
-    return hr;
-  }
+  if (IsRawCaps(caps.get()))
+    return AttachRenderer(pad, caps.get());
   // Filters already in the graph with a free input come first, in the order they were added:
   // that is how a decoder added by hand takes the stream.
-  if (HRESULT hr = RenderThroughGraphFilters(p, pad, caps); hr != VFW_E_CANNOT_RENDER) {
-    gst_caps_unref(caps);
+  if (HRESULT hr = RenderThroughGraphFilters(p, pad, caps.get()); hr != VFW_E_CANNOT_RENDER)
     return hr;
-  }
-  std::vector<std::string> chain = DecoderChainFor(caps);
-  gchar* text = gst_caps_to_string(caps);
-  Trace(std::string("Render ") + (text ? text : "") + ": " +
+  std::vector<std::string> chain = DecoderChainFor(caps.get());
+  const TGlibPtr<gchar> text(gst_caps_to_string(caps.get()));
+  Trace(std::string("Render ") + (text ? text.get() : "") + ": " +
         (chain.empty() ? "no decoder" : zv::Format("%d element(s)", static_cast<int>(chain.size()))));
-  g_free(text);
-  if (chain.empty()) {
-    gst_caps_unref(caps);
+  if (chain.empty())
     return VFW_E_CANNOT_RENDER;
-  }
   // The renderer follows the decoder's output kind.
-  const char* kind = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-  GstCaps* rawCaps =
-      gst_caps_from_string(g_str_has_prefix(kind, "video/") || g_str_has_prefix(kind, "image/") ? "video/x-raw"
-                           : g_str_has_prefix(kind, "audio/")                                   ? "audio/x-raw"
-                                                                                                : "text/x-raw");
-  gst_caps_unref(caps);
+  const char* kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+  const TCapsRef rawCaps(gst_caps_from_string(g_str_has_prefix(kind, "video/") || g_str_has_prefix(kind, "image/")
+                                                  ? "video/x-raw"
+                                              : g_str_has_prefix(kind, "audio/") ? "audio/x-raw"
+                                                                                 : "text/x-raw"));
   HRESULT hr;
-  std::shared_ptr<TGstFilter> renderer = MakeRenderer(rawCaps, hr);
-  gst_caps_unref(rawCaps);
+  std::shared_ptr<TGstFilter> renderer = MakeRenderer(rawCaps.get(), hr);
   if (!renderer)
     return hr;
   std::vector<std::shared_ptr<TGstFilter>> elements;
@@ -193,10 +179,8 @@ HRESULT TGstGraph::Render(IPin* out) {
   bool ok = true;
   for (size_t k = 0; ok && k + 1 < elements.size(); ++k)
     ok = gst_element_link(elements[k]->Element(), elements[k + 1]->Element());
-  GstPad* first = gst_element_get_static_pad(elements.front()->Element(), "sink");
-  ok = ok && first && gst_pad_link(pad, first) == GST_PAD_LINK_OK;
-  if (first)
-    gst_object_unref(first);
+  const TGstRef<GstPad> first(gst_element_get_static_pad(elements.front()->Element(), "sink"));
+  ok = ok && first && gst_pad_link(pad, first.get()) == GST_PAD_LINK_OK;
   if (!ok) {
     for (auto& e : elements) {
       gst_element_set_state(e->Element(), GST_STATE_NULL);
@@ -224,21 +208,16 @@ HRESULT TGstGraph::RenderThroughGraphFilters(TGstPin* out, GstPad* pad, GstCaps*
         candidates.push_back(f);
   }
   for (const auto& f : candidates) {
-    GstIterator* it = gst_element_iterate_sink_pads(f->Element());
-    GstPad* input = nullptr;
-    GValue item = G_VALUE_INIT;
-    while (!input && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-      auto* candidate = GST_PAD(g_value_get_object(&item));
-      if (!gst_pad_is_linked(candidate)) {
-        GstCaps* accepted = gst_pad_query_caps(candidate, nullptr);
-        if (gst_caps_can_intersect(accepted, caps))
-          input = GST_PAD(gst_object_ref(candidate));
-        gst_caps_unref(accepted);
-      }
-      g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    TGstRef<GstPad> input;
+    ForEachObject(
+        TIteratorRef(gst_element_iterate_sink_pads(f->Element())).get(),
+        [&](gpointer object) {
+          auto* candidate = GST_PAD(object);
+          if (!input && !gst_pad_is_linked(candidate) &&
+              gst_caps_can_intersect(TCapsRef(gst_pad_query_caps(candidate, nullptr)).get(), caps))
+            input.reset(GST_PAD(gst_object_ref(candidate)));
+        },
+        [&] { input.reset(); });
     if (!input)
       continue;
     Trace("Render through " + f->Name());
@@ -250,9 +229,8 @@ HRESULT TGstGraph::RenderThroughGraphFilters(TGstPin* out, GstPad* pad, GstCaps*
         ok = ok && Succeeded(Render(pin));
     if (ok) {
       gst_element_sync_state_with_parent(f->Element());
-      ok = gst_pad_link(pad, input) == GST_PAD_LINK_OK;
+      ok = gst_pad_link(pad, input.get()) == GST_PAD_LINK_OK;
     }
-    gst_object_unref(input);
     if (ok) {
       std::lock_guard<std::recursive_mutex> guard(lock_);
       restart_ = true; // the source may have been running (or about to) before the link

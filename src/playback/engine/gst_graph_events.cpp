@@ -82,12 +82,14 @@ bool TGstGraph::TakeNotices(GstMessage* msg) {
   }
   // A stream's title as its metadata names it; every sink repeats it and a station sends it with
   // each metadata block, so only changes count.
-  GstTagList* tags = nullptr;
-  gst_message_parse_tag(msg, &tags);
-  gchar* title = nullptr;
+  GstTagList* parsed = nullptr;
+  gst_message_parse_tag(msg, &parsed);
+  const TTagListRef tags(parsed);
+  gchar* text = nullptr;
   bool changed = false;
-  if (tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title) && title) {
-    std::string bounded = zv::BoundText(title);
+  if (tags && gst_tag_list_get_string(tags.get(), GST_TAG_TITLE, &text) && text) {
+    const TGlibPtr<gchar> title(text);
+    std::string bounded = zv::BoundText(title.get());
     std::lock_guard<std::mutex> guard(messageLock_);
     if (lastTitle_ != bounded) {
       lastTitle_ = bounded;
@@ -95,9 +97,6 @@ bool TGstGraph::TakeNotices(GstMessage* msg) {
       changed = true;
     }
   }
-  g_free(title);
-  if (tags)
-    gst_tag_list_unref(tags);
   return changed;
 }
 
@@ -113,9 +112,8 @@ bool TGstGraph::TranslateMessage(GstMessage* msg, TEvent& event) {
   case GST_MESSAGE_ERROR: {
     GError* err = nullptr;
     gst_message_parse_error(msg, &err, nullptr);
+    const TErrorRef owned(err);
     event = TEvent{EC_ERRORABORT, ErrorToResult(err), 0};
-    if (err)
-      g_error_free(err);
     return true;
   }
   case GST_MESSAGE_DURATION_CHANGED: event = TEvent{EC_LENGTH_CHANGED, 0, 0}; return true;
@@ -162,17 +160,15 @@ bool TGstGraph::TranslateMessage(GstMessage* msg, TEvent& event) {
 
 bool TGstGraph::GetEvent(TEvent& event) {
   for (;;) {
-    GstMessage* msg;
+    TMessageRef msg;
     {
       std::lock_guard<std::mutex> guard(messageLock_);
       if (messages_.empty())
         return false;
-      msg = messages_.front();
+      msg = std::move(messages_.front());
       messages_.pop_front();
     }
-    bool got = TranslateMessage(msg, event);
-    gst_message_unref(msg);
-    if (got)
+    if (TranslateMessage(msg.get(), event))
       return true;
   }
 }

@@ -43,15 +43,14 @@ HRESULT TGstGraph::BeginNetworkRender(const std::string& url) {
     netSource_ = src;
   }
   // Every piece of data from the network says the stream is alive.
-  if (GstPad* pad = gst_element_get_static_pad(reader, "src")) {
+  if (const TGstRef<GstPad> pad(gst_element_get_static_pad(reader, "src")); pad) {
     gst_pad_add_probe(
-        pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        pad.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
         [](GstPad*, GstPadProbeInfo*, gpointer self) {
           static_cast<TGstGraph*>(self)->lastData_.store(SteadyMillis(), std::memory_order_relaxed);
           return GST_PAD_PROBE_OK;
         },
         this, nullptr);
-    gst_object_unref(pad);
   }
   GstElement* decoder = nullptr;
   HRESULT hr = StartDiscovery(src, ClassOfFactory(FactoryName(reader)), url, &decoder);
@@ -142,8 +141,7 @@ HRESULT TGstGraph::AddSourceFilter(const std::string& name, const std::string& f
       return ZV_E_ADDRESS_REFUSED;
     GError* err = nullptr;
     src = gst_element_make_from_uri(GST_URI_SRC, name.c_str(), nullptr, &err);
-    if (err)
-      g_error_free(err);
+    const TErrorRef owned(err);
   } else {
     std::error_code ec;
     location = std::filesystem::absolute(name, ec).lexically_normal().string();

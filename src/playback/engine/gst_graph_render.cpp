@@ -38,15 +38,11 @@ void TGstGraph::Hold(GstPad* pad) {
 
 void TGstGraph::HoldRenderer(GstElement* renderer) {
   // Inside the renderer, after its queue: the format still reaches the sink, the pictures wait.
-  GstElement* q = GST_IS_BIN(renderer) ? gst_bin_get_by_name(GST_BIN(renderer), "zvhold") : nullptr;
+  const TGstRef<GstElement> q(GST_IS_BIN(renderer) ? gst_bin_get_by_name(GST_BIN(renderer), "zvhold") : nullptr);
   if (!q)
     return;
-  GstPad* src = gst_element_get_static_pad(q, "src");
-  if (src) {
-    Hold(src);
-    gst_object_unref(src);
-  }
-  gst_object_unref(q);
+  if (const TGstRef<GstPad> src(gst_element_get_static_pad(q.get(), "src")); src)
+    Hold(src.get());
 }
 
 void TGstGraph::ReleaseHolds() {
@@ -159,9 +155,8 @@ std::shared_ptr<TGstFilter> TGstGraph::MakeRenderer(GstCaps* caps, HRESULT& hr) 
     cls = classes::NullRenderer;
     name = "Null Renderer";
   }
-  if (err) {
+  if (const TErrorRef owned(err); owned) {
     Trace(std::string("renderer: ") + err->message);
-    g_error_free(err);
     if (bin)
       gst_object_unref(bin);
     hr = kind == "audio/x-raw" ? VFW_E_NO_AUDIO_HARDWARE : VFW_E_CANNOT_RENDER;
@@ -200,34 +195,29 @@ HRESULT TGstGraph::AttachRenderer(GstPad* pad, GstCaps* caps) {
   // Pictures go through the video processor the graph holds, when it has one free.
   std::shared_ptr<TGstFilter> processor =
       gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-raw") ? FreeProcessor() : nullptr;
-  GstPad* sink = gst_element_get_static_pad(r->Element(), "sink");
+  const TGstRef<GstPad> sink(gst_element_get_static_pad(r->Element(), "sink"));
   GstPadLinkReturn link;
   if (processor) {
-    GstPad* in = gst_element_get_static_pad(processor->Element(), "sink");
-    GstPad* out = gst_element_get_static_pad(processor->Element(), "src");
-    link = in && out ? gst_pad_link(pad, in) : GST_PAD_LINK_REFUSED;
+    const TGstRef<GstPad> in(gst_element_get_static_pad(processor->Element(), "sink"));
+    const TGstRef<GstPad> out(gst_element_get_static_pad(processor->Element(), "src"));
+    link = in && out ? gst_pad_link(pad, in.get()) : GST_PAD_LINK_REFUSED;
     if (link == GST_PAD_LINK_OK) {
-      link = gst_pad_link(out, sink);
+      link = gst_pad_link(out.get(), sink.get());
       if (link != GST_PAD_LINK_OK)
-        gst_pad_unlink(pad, in);
+        gst_pad_unlink(pad, in.get());
     }
-    if (in)
-      gst_object_unref(in);
-    if (out)
-      gst_object_unref(out);
     Trace("Render through " + processor->Name() + (link == GST_PAD_LINK_OK ? "" : ": refused"));
     // The renderer's queue, behind the processor, keeps a single picture, so that what the
     // processor draws in (texts, colours) is on the screen at once rather than a second of queued
     // pictures later.
-    if (GstElement* q = link == GST_PAD_LINK_OK ? gst_bin_get_by_name(GST_BIN(r->Element()), "zvhold") : nullptr) {
-      g_object_set(q, "max-size-buffers", 1u, "max-size-time", guint64{0}, "max-size-bytes", 0u, nullptr);
-      gst_object_unref(q);
-    }
+    if (const TGstRef<GstElement> q(link == GST_PAD_LINK_OK ? gst_bin_get_by_name(GST_BIN(r->Element()), "zvhold")
+                                                            : nullptr);
+        q)
+      g_object_set(q.get(), "max-size-buffers", 1u, "max-size-time", guint64{0}, "max-size-bytes", 0u, nullptr);
   }
   // Without a processor, or when it refused the pictures, the renderer takes them directly.
   if (!processor || link != GST_PAD_LINK_OK)
-    link = gst_pad_link(pad, sink);
-  gst_object_unref(sink);
+    link = gst_pad_link(pad, sink.get());
   if (link != GST_PAD_LINK_OK) {
     gst_bin_remove(GST_BIN(pipeline_), r->Element());
     Trace(zv::Format("renderer: link failed (%d)", static_cast<int>(link)));
@@ -244,11 +234,7 @@ std::shared_ptr<TGstFilter> TGstGraph::FreeProcessor() {
   for (const auto& f : filters_) {
     if (f->ClassId() != classes::VideoProcessor)
       continue;
-    GstPad* in = gst_element_get_static_pad(f->Element(), "sink");
-    const bool free = in && !gst_pad_is_linked(in);
-    if (in)
-      gst_object_unref(in);
-    if (free)
+    if (const TGstRef<GstPad> in(gst_element_get_static_pad(f->Element(), "sink")); in && !gst_pad_is_linked(in.get()))
       return f;
   }
   return nullptr;
@@ -262,18 +248,16 @@ void TGstGraph::OnPadAdded(GstElement* element, GstPad* pad, gpointer self) {
 void TGstGraph::HandleNewPad(GstElement* element, GstPad* pad) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
     return;
-  GstCaps* caps = CapsOf(pad);
-  gchar* text = caps ? gst_caps_to_string(caps) : nullptr;
-  Trace(std::string("pad-added ") + PadName(pad) + ": " + (text ? text : "(no caps)"));
-  g_free(text);
+  const TCapsRef held(CapsOf(pad));
+  GstCaps* caps = held.get();
+  const TGlibPtr<gchar> text(caps ? gst_caps_to_string(caps) : nullptr);
+  Trace(std::string("pad-added ") + PadName(pad) + ": " + (text ? text.get() : "(no caps)"));
   bool raw = IsRawCaps(caps);
   bool isAudio =
       caps && !gst_caps_is_empty(caps) && gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-raw");
   bool isVideo =
       caps && !gst_caps_is_empty(caps) && gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-raw");
   HRESULT hr = raw ? AttachRenderer(pad, caps) : VFW_E_CANNOT_RENDER;
-  if (caps)
-    gst_caps_unref(caps);
   {
     std::lock_guard<std::mutex> guard(waitLock_);
     if (Succeeded(hr)) {
@@ -291,9 +275,8 @@ void TGstGraph::OnUnknownType(GstElement*, GstPad* pad, GstCaps* caps, gpointer 
   ZV_TSAN_ACQUIRE(self);
   // A stream no decoder takes: its pad stays unlinked inside the decoding bin, a free output pin.
   auto* g = static_cast<TGstGraph*>(self);
-  gchar* text = caps ? gst_caps_to_string(caps) : nullptr;
-  g->Trace(std::string("unknown-type ") + PadName(pad) + ": " + (text ? text : ""));
-  g_free(text);
+  const TGlibPtr<gchar> text(caps ? gst_caps_to_string(caps) : nullptr);
+  g->Trace(std::string("unknown-type ") + PadName(pad) + ": " + (text ? text.get() : ""));
   {
     std::lock_guard<std::mutex> guard(g->waitLock_);
     ++g->freePins_;
@@ -322,6 +305,8 @@ GstBusSyncReply TGstGraph::OnBusSync(GstBus*, GstMessage* msg, gpointer self) {
     GError* err = nullptr;
     gchar* dbg = nullptr;
     gst_message_parse_error(msg, &err, &dbg);
+    const TErrorRef ownedError(err);
+    const TGlibPtr<gchar> ownedDebug(dbg);
     g->Trace(std::string("error: ") + (err ? err->message : "?") + " (" + (dbg ? dbg : "") + ")");
     {
       std::lock_guard<std::mutex> guard(g->waitLock_);
@@ -335,9 +320,6 @@ GstBusSyncReply TGstGraph::OnBusSync(GstBus*, GstMessage* msg, gpointer self) {
         g->netError_ = NetworkErrorResult(err, dbg);
     }
     g->waitCond_.notify_all();
-    if (err)
-      g_error_free(err);
-    g_free(dbg);
   }
   // What a stream tells is taken as it is posted, in order; a message that tells nothing new (a
   // title repeated a thousand times a second) ends here, on the thread that made it.
@@ -351,7 +333,7 @@ GstBusSyncReply TGstGraph::OnBusSync(GstBus*, GstMessage* msg, gpointer self) {
   // message owns it: the bus's reference moves into the queue.
   {
     std::lock_guard<std::mutex> guard(g->messageLock_);
-    g->messages_.push_back(msg);
+    g->messages_.emplace_back(msg);
   }
   std::function<void()> notify;
   {

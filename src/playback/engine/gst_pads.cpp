@@ -15,10 +15,8 @@ GstDebugCategory* GraphDebugCategory() {
 }
 
 std::string PadName(GstPad* pad) {
-  gchar* n = gst_pad_get_name(pad);
-  std::string s = n ? n : "";
-  g_free(n);
-  return s;
+  const TGlibPtr<gchar> n(gst_pad_get_name(pad));
+  return n ? n.get() : "";
 }
 
 std::string FactoryName(GstElement* e) {
@@ -38,11 +36,10 @@ bool IsTransparentBin(GstObject* o) {
 
 GstPad* InnerPad(GstPad* pad) {
   while (pad && GST_IS_GHOST_PAD(pad) && IsTransparentBin(GST_OBJECT_PARENT(pad))) {
-    GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(pad));
+    const TGstRef<GstPad> target(gst_ghost_pad_get_target(GST_GHOST_PAD(pad)));
     if (!target)
       return pad;
-    gst_object_unref(target); // the ghost pad keeps it alive
-    pad = target;
+    pad = target.get(); // the ghost pad keeps it alive
   }
   return pad;
 }

@@ -20,6 +20,50 @@ template <typename T>
 using TGstRef = std::unique_ptr<T, TGstObjectUnref>;
 // A reference of our own to caps.
 using TCapsRef = std::unique_ptr<GstCaps, TGstCapsUnref>;
+struct TGstIteratorFree {
+  void operator()(GstIterator* it) const { gst_iterator_free(it); }
+};
+struct TGFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+struct TGstMessageUnref {
+  void operator()(GstMessage* m) const { gst_message_unref(m); }
+};
+// An iterator, a block GLib allocated for us, and a message, each given back at the end of scope.
+using TIteratorRef = std::unique_ptr<GstIterator, TGstIteratorFree>;
+template <typename T>
+using TGlibPtr = std::unique_ptr<T, TGFree>;
+using TMessageRef = std::unique_ptr<GstMessage, TGstMessageUnref>;
+struct TGErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+struct TTagListUnref {
+  void operator()(GstTagList* t) const { gst_tag_list_unref(t); }
+};
+using TErrorRef = std::unique_ptr<GError, TGErrorFree>;
+using TTagListRef = std::unique_ptr<GstTagList, TTagListUnref>;
+
+// Every object the iterator yields, in order, each lent to `visit` for the call (the iterator
+// holds it meanwhile); when the iterated set changes under it, `resync` runs and the walk starts
+// over. Stops at the end or on an error.
+template <typename F, typename R>
+void ForEachObject(GstIterator* it, F visit, R resync) {
+  GValue v = G_VALUE_INIT;
+  for (bool done = false; !done;) {
+    switch (gst_iterator_next(it, &v)) {
+    case GST_ITERATOR_OK:
+      visit(g_value_get_object(&v));
+      g_value_reset(&v);
+      break;
+    case GST_ITERATOR_RESYNC:
+      resync();
+      gst_iterator_resync(it);
+      break;
+    default: done = true; break;
+    }
+  }
+  g_value_unset(&v);
+}
 
 // The program's own debug category for the graph: GST_DEBUG=zelvar*:5 shows what the graph does
 // among GStreamer's own messages.
