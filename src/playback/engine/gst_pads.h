@@ -9,39 +9,32 @@
 
 namespace eng {
 
-struct TGstObjectUnref {
-  void operator()(gpointer object) const { gst_object_unref(object); }
+// Gives a pointer back through the function that frees its kind.
+template <auto Free>
+struct TFreeWith {
+  template <typename T>
+  void operator()(T* p) const {
+    Free(p);
+  }
 };
-struct TGstCapsUnref {
-  void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
-};
+// GStreamer's own unref functions for these kinds are inline in its headers, so each gets an
+// entry of ours that any file can name.
+inline void UnrefCaps(GstCaps* caps) { gst_caps_unref(caps); }
+inline void UnrefMessage(GstMessage* message) { gst_message_unref(message); }
+inline void UnrefTagList(GstTagList* tags) { gst_tag_list_unref(tags); }
+
 // A reference of our own to a pad, an element or another GstObject.
 template <typename T>
-using TGstRef = std::unique_ptr<T, TGstObjectUnref>;
-// A reference of our own to caps.
-using TCapsRef = std::unique_ptr<GstCaps, TGstCapsUnref>;
-struct TGstIteratorFree {
-  void operator()(GstIterator* it) const { gst_iterator_free(it); }
-};
-struct TGFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-struct TGstMessageUnref {
-  void operator()(GstMessage* m) const { gst_message_unref(m); }
-};
-// An iterator, a block GLib allocated for us, and a message, each given back at the end of scope.
-using TIteratorRef = std::unique_ptr<GstIterator, TGstIteratorFree>;
+using TGstRef = std::unique_ptr<T, TFreeWith<gst_object_unref>>;
+// Caps, an iterator, a block GLib allocated for us, a message, an error and a tag list of ours,
+// each given back at the end of scope.
+using TCapsRef = std::unique_ptr<GstCaps, TFreeWith<UnrefCaps>>;
+using TIteratorRef = std::unique_ptr<GstIterator, TFreeWith<gst_iterator_free>>;
 template <typename T>
-using TGlibPtr = std::unique_ptr<T, TGFree>;
-using TMessageRef = std::unique_ptr<GstMessage, TGstMessageUnref>;
-struct TGErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct TTagListUnref {
-  void operator()(GstTagList* t) const { gst_tag_list_unref(t); }
-};
-using TErrorRef = std::unique_ptr<GError, TGErrorFree>;
-using TTagListRef = std::unique_ptr<GstTagList, TTagListUnref>;
+using TGlibPtr = std::unique_ptr<T, TFreeWith<g_free>>;
+using TMessageRef = std::unique_ptr<GstMessage, TFreeWith<UnrefMessage>>;
+using TErrorRef = std::unique_ptr<GError, TFreeWith<g_error_free>>;
+using TTagListRef = std::unique_ptr<GstTagList, TFreeWith<UnrefTagList>>;
 
 // Every object the iterator yields, in order, each lent to `visit` for the call (the iterator
 // holds it meanwhile); when the iterated set changes under it, `resync` runs and the walk starts
