@@ -1,5 +1,6 @@
 #include "app/core.h"
 #include "app/core_parts.h"
+#include "prefs/pref_read.h"
 
 #include "app/executor.h"
 #include "app/player_services.h"
@@ -107,7 +108,7 @@ TCore::TStart TCore::Create() {
                       exitRequested_ = true;
                       if (playlist_)
                         playlist_->StopAdding();
-                      if (prefs_->GetBool("PlayList.EraseOnExit") && playlist_)
+                      if (PrefBool(prefs_.get(), "PlayList.EraseOnExit") && playlist_)
                         playlist_->Clear();
                       // exit() leaves the loop directly; quit() would first ask every window to close.
                       QMetaObject::invokeMethod(
@@ -307,7 +308,7 @@ void TCore::CreateSound() {
 }
 
 void TCore::ApplyPriority() {
-  if (prefs_->GetBool("Core.HighPriority") && !SetProcessPriority(true))
+  if (PrefBool(prefs_.get(), "Core.HighPriority") && !SetProcessPriority(true))
     Log("Core.LoadModules: the system refused the high priority");
 }
 
@@ -330,7 +331,7 @@ void TCore::StartTimer() {
 void TCore::InitAutoSave() {
   if (main_) {
     Window()->SetPlaylistWidth(StrToIntDef(prefs_->GetString("Playlist.InternalPlaylistWidth"), 160));
-    if (prefs_->GetBool("PlayList.OpenState.Enabled") && !prefs_->GetBool("PlayList.OpenState.wasClosed"))
+    if (PrefBool(prefs_.get(), "PlayList.OpenState.Enabled") && !PrefBool(prefs_.get(), "PlayList.OpenState.wasClosed"))
       Window()->ShowPlaylistPanel(true);
   }
   int pos = StrToIntDef(prefs_->GetString("PlayList.PlayPos"), -1);
@@ -338,7 +339,7 @@ void TCore::InitAutoSave() {
     playlist_->SetCurrent(pos);
     playlist_->Items(pos).Selected = true;
   }
-  if (prefs_->GetBool("PlayList.ShuffleOn") && commands_)
+  if (PrefBool(prefs_.get(), "PlayList.ShuffleOn") && commands_)
     commands_->Post(cmdShuffle);
 }
 
@@ -374,7 +375,7 @@ void TCore::DropFiles(const std::vector<std::string>& files, bool intoPlaylist) 
 }
 
 void TCore::CheckUpdates() {
-  if (!prefs_->GetBool("Core.NotifyNewVerAvailable"))
+  if (!PrefBool(prefs_.get(), "Core.NotifyNewVerAvailable"))
     return;
   std::string url = prefs_->GetString("Core.UpdateURL");
   if (url.empty())
@@ -395,7 +396,7 @@ void TCore::CheckUpdates() {
     int betaBuild = p.GetInt("Beta.build");
     TUpdateVerdict v = CompareUpdateVersions(version_->LongVersion(), official, beta, betaBuild,
                                              StrToIntDef(version_->Format("{B}"), 0),
-                                             prefs_->GetBool("Core.NotifyNewBetaVerAvailable"));
+                                             PrefBool(prefs_.get(), "Core.NotifyNewBetaVerAvailable"));
     if (v.newVersion)
       Alert(zv::Lang("Core.Alert.AutoUpdate.NewVer"));
     if (v.newBeta)
@@ -459,7 +460,7 @@ void TCore::FreeModules() {
   services_.reset(); // after the players, before the window it hands the picture geometry to
   if (remote_) {
     remote_->SetEnabled(false);
-    if (prefs_->GetBool("Modules.WinLIRC.AutoStop"))
+    if (PrefBool(prefs_.get(), "Modules.WinLIRC.AutoStop"))
       remote_->StopServer();
     remote_.reset();
   }

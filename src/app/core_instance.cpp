@@ -1,6 +1,7 @@
 // One player per user: handing a command line over to the running one.
 #include "app/core.h"
 #include "app/core_parts.h"
+#include "prefs/pref_read.h"
 
 #include "core/day_clock.h"
 #include "core/format.h"
@@ -37,8 +38,8 @@ TCore::TStart TCore::CheckForSecondCopy() {
   TAppProxyWindow::TPeer peer = proxy_->Probe();
   if (peer == TAppProxyWindow::TPeer::Foreign)
     return runAlone("the single-instance socket " + proxy_->SocketPath() + " is served by another user");
-  if (peer == TAppProxyWindow::TPeer::Ours && !prefs_->GetBool("FrontEnd.MultiInstance") && !params_.HasSwitch("NEW") &&
-      !params_.HasSwitch("INFO")) {
+  if (peer == TAppProxyWindow::TPeer::Ours && !PrefBool(prefs_.get(), "FrontEnd.MultiInstance") &&
+      !params_.HasSwitch("NEW") && !params_.HasSwitch("INFO")) {
     TForwardedLine fwd{std::to_string(LocalDayCountMillis()), CurrentDir(), argv_};
     if (!proxy_->SendToCopy(fwd)) {
       // The files would be lost without a word: say so, and let the caller see it in the status.

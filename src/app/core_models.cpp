@@ -1,6 +1,7 @@
 // The models skin buttons and dialogs bind to by name.
 #include "app/core.h"
 #include "app/core_parts.h"
+#include "prefs/pref_read.h"
 
 #include "app/executor.h"
 #include "commands/command_codes.h"
@@ -35,14 +36,14 @@ void TCore::LinkModels() {
     });
   };
   toggle("App.SuperPlay", false, cmdPlayPause, [this] { return main_ && Window()->Running(); });
-  toggle("PList.Repeat", prefs_->GetBool("Playlist.Repeat"), cmdRepeat,
-         [this] { return prefs_->GetBool("PlayList.Repeat"); });
-  toggle("Audio.Mute", prefs_->GetBool("FrontEnd.Mute"), cmdMute, [this] { return main_ && Window()->Muted(); });
+  toggle("PList.Repeat", PrefBool(prefs_.get(), "Playlist.Repeat"), cmdRepeat,
+         [this] { return PrefBool(prefs_.get(), "PlayList.Repeat"); });
+  toggle("Audio.Mute", PrefBool(prefs_.get(), "FrontEnd.Mute"), cmdMute, [this] { return main_ && Window()->Muted(); });
   // The playlist button shows the playlist panel or the separate window, whichever is open.
   toggle("Window.PlayList", false, cmdPlaylist,
          [this] { return (main_ && Window()->PlaylistPanelShown()) || SeparatePlaylistShown(); });
-  toggle("App.StayOnTop", prefs_->GetBool("FrontEnd.StayOnTop"), cmdStayOnTop,
-         [this] { return prefs_->GetBool("FrontEnd.StayOnTop"); });
+  toggle("App.StayOnTop", PrefBool(prefs_.get(), "FrontEnd.StayOnTop"), cmdStayOnTop,
+         [this] { return PrefBool(prefs_.get(), "FrontEnd.StayOnTop"); });
   // Links that post a command, and the playlist's and the window's operations a skin names.
   for (const auto& [name, code] : PostingLinks())
     linked_->RegisterCommand(name, post(code));

@@ -1,6 +1,7 @@
 // Control from outside the window: the remote control, the plug-in bridge and the desktop's media controls.
 #include "app/core.h"
 #include "app/core_parts.h"
+#include "prefs/pref_read.h"
 
 #include "app/executor.h"
 #include "app/sound_global.h"
@@ -35,8 +36,8 @@ void TCore::CreateRemote() {
       sound_->PlayClick();
   };
   remote_ = std::make_unique<TWinIRC>(std::move(rh));
-  if (prefs_->GetBool("Modules.WinLIRC.Enabled")) {
-    if (prefs_->GetBool("Modules.WinLIRC.AutoLoad"))
+  if (PrefBool(prefs_.get(), "Modules.WinLIRC.Enabled")) {
+    if (PrefBool(prefs_.get(), "Modules.WinLIRC.AutoLoad"))
       remote_->StartServer();
     remote_->SetEnabled(true);
   }
@@ -55,7 +56,7 @@ void TCore::CreatePluginBridge() {
   wh.currentIndex = [this] { return playlist_ ? playlist_->CurrentIndex() : -1; };
   wh.currentFile = [] { return CurrentMedia().path; };
   wh.currentTitle = [this] { return playlist_ ? playlist_->CurrentTitle() : std::string(); };
-  bridge_ = std::make_unique<TWinAMP>(std::move(wh), ExeDir(), prefs_->GetBool("WinAMP.Emulate"));
+  bridge_ = std::make_unique<TWinAMP>(std::move(wh), ExeDir(), PrefBool(prefs_.get(), "WinAMP.Emulate"));
   bridge_->StartPlugins();
 }
 

@@ -2,6 +2,7 @@
 // so it may include ui/.
 #include "app/core.h"
 #include "app/core_parts.h"
+#include "prefs/pref_read.h"
 
 #include "app/executor.h"
 #include "app/player_services.h"
@@ -71,7 +72,7 @@ void TCore::WireMainWindow() {
       captions.push_back(VolumeCaption(v));
     return captions;
   };
-  if (prefs_->GetBool("Plugins.CPUUsage.Enabled")) {
+  if (PrefBool(prefs_.get(), "Plugins.CPUUsage.Enabled")) {
     cpu_ = std::make_unique<TCPU>();
     ctx.cpuReading = [this] { return cpu_ ? cpu_->Reading() : 0; };
   }

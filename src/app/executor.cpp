@@ -1,4 +1,5 @@
 #include "app/executor.h"
+#include "prefs/pref_read.h"
 
 #include "commands/command_codes.h"
 #include "commands/model_manager.h"
@@ -64,7 +65,7 @@ void TCommandExecutor::SeekByPreference(int code) {
     return;
   const bool jump = code == cmdJumpForward || code == cmdJumpBackward;
   const bool forward = code == cmdSeekForward || code == cmdJumpForward;
-  const std::string seconds = jump ? Pref(t_.prefs, "Seek.KeyJump", "60") : Pref(t_.prefs, "Seek.KeySeek", "10");
+  const std::string seconds = jump ? PrefText(t_.prefs, "Seek.KeyJump") : PrefText(t_.prefs, "Seek.KeySeek");
   w->SeekRelative((forward ? "+" : "-") + seconds);
 }
 
@@ -80,7 +81,7 @@ void TCommandExecutor::SeekLastPosition() {
 
 // The playlist of the kind Playlist.External names, the other one while Alt is held.
 void TCommandExecutor::TogglePlaylistOfItsKind() {
-  bool external = t_.prefs && t_.prefs->GetBool("Playlist.External");
+  bool external = PrefBool(t_.prefs, "Playlist.External");
   if (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier)
     external = !external;
   if (!external && t_.window)
@@ -126,7 +127,7 @@ void TCommandExecutor::ShowAspect(int code) {
   if (!w)
     return;
   if (code == cmdAspectCustom) {
-    const auto [x, y] = CustomAspectRatio(Pref(t_.prefs, "Video.AspectRatioCustom", "47:20"));
+    const auto [x, y] = CustomAspectRatio(PrefText(t_.prefs, "Video.AspectRatioCustom"));
     w->ShowAspect(x, y);
     return;
   }
@@ -156,7 +157,7 @@ void TCommandExecutor::ChangeVolume(int step) {
 void TCommandExecutor::ToggleRepeat() {
   if (!t_.prefs)
     return;
-  const bool repeat = !t_.prefs->GetBool("Playlist.Repeat");
+  const bool repeat = !PrefBool(t_.prefs, "Playlist.Repeat");
   t_.prefs->SetBool("Playlist.Repeat", repeat);
   if (t_.models)
     t_.models->SetInt("PList.Repeat", repeat ? 1 : 0);

@@ -1,5 +1,6 @@
 // The executor's media commands: subtitles, the additional sound track, and the opening and ending marks.
 #include "app/executor.h"
+#include "prefs/pref_read.h"
 
 #include "playback/audio_props.h"
 
@@ -68,7 +69,7 @@ void TCommandExecutor::AdditionalSound() {
   const std::string list = t_.audioExtensions;
   std::string filter =
       Lang("Core.FileType.Audio") + " (" + list + ")|" + list + "|" + Lang("Core.FileType.Any") + " (*.*)|*.*";
-  std::string file = t_.chooseFile(Lang("Core.Title.SoundDialog"), filter, Pref(t_.prefs, "FrontEnd.SoundDir", ""));
+  std::string file = t_.chooseFile(Lang("Core.Title.SoundDialog"), filter, PrefText(t_.prefs, "FrontEnd.SoundDir"));
   if (file.empty())
     return;
   if (t_.prefs)

@@ -1,5 +1,6 @@
 // The executor's playlist output: saving the list, the file information and the report.
 #include "app/executor.h"
+#include "prefs/pref_read.h"
 
 #include "playback/audio_props.h"
 
@@ -28,7 +29,7 @@ std::string TCommandExecutor::DefaultPlaylistName(int entry) {
     return "Playlist";
   const TPlayEntry& e = list->Items(entry);
   std::string name;
-  if (t_.prefs && t_.prefs->GetBool("PlayList.GetNamesFromFileTags")) {
+  if (PrefBool(t_.prefs, "PlayList.GetNamesFromFileTags")) {
     std::string separator = t_.prefs->GetString("PlayList.Separator");
     size_t at = separator.empty() ? std::string::npos : e.Title.find(separator);
     name = std::string(Trim(at == std::string::npos ? e.Title : e.Title.substr(0, at)));

@@ -1,4 +1,5 @@
 #include "app/player_services.h"
+#include "prefs/pref_read.h"
 
 #include "core/language.h"
 #include "core/session_log.h"
@@ -152,7 +153,7 @@ void TPlayerServices::WatchDevice(bool on) {
       if (!s || !(*s)->host_.dsh || !(*s)->host_.dsh->Graph())
         return;
       TPlayerServices& p = **s;
-      if (!SameText(Pref(p.host_.prefs, "Sound.OutDevice", kDefaultSoundDevice), name))
+      if (!SameText(PrefText(p.host_.prefs, "Sound.OutDevice"), name))
         return;
       Log("SoundOut: the device \"" + name + "\" went away");
       TSoundOut(*p.host_.dsh, p.host_.prefs).FallBackToDefault();

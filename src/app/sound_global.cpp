@@ -1,4 +1,5 @@
 #include "app/sound_global.h"
+#include "prefs/pref_read.h"
 
 #include "core/format.h"
 #include "core/resources.h"
@@ -11,7 +12,7 @@
 namespace zv {
 
 TSoundGlobal::TSoundGlobal(TSoundGlobalHost host) : host_(std::move(host)), mixer_(host_.openMixer) {
-  if (host_.prefs && host_.prefs->GetBool("Sound.Force44"))
+  if (PrefBool(host_.prefs, "Sound.Force44"))
     OpenDirectSound();
 }
 
@@ -31,7 +32,7 @@ void TSoundGlobal::OpenDirectSound() {
     return;
   }
   // The output format is the renderers' business here: they all resample to 44.1 kHz.
-  const bool force = host_.prefs && host_.prefs->GetBool("Sound.Force44");
+  const bool force = PrefBool(host_.prefs, "Sound.Force44");
   if (host_.engine)
     host_.engine->SetForcedSampleRate(force ? 44100 : 0);
   if (force)
@@ -64,7 +65,7 @@ void TSoundGlobal::PlayClick() {
   if (click_.empty())
     if (std::optional<std::string_view> wave = FindResource("Click"))
       click_ = ClickSamples(*wave);
-  const int volume = host_.prefs ? host_.prefs->GetInt("Modules.WinLIRC.Sound.Volume") : 0;
+  const int volume = PrefInt(host_.prefs, "Modules.WinLIRC.Sound.Volume");
   if (!device_->Play(Scaled(click_, volume), 44100))
     return;
   // Stopped after 50 ms without holding up the user interface; a later click owns the output.
@@ -83,9 +84,9 @@ void TSoundGlobal::SetMainVolume(int v) {
     host_.prefs->SetInt("Sound.Volume", v);
   if (host_.osd)
     host_.osd(Format(Lang("OSD.Volume") + ": %d%%", v) + (muted ? " (X)" : ""));
-  if (host_.prefs && host_.prefs->GetBool("Sound.VolumeMaster"))
+  if (PrefBool(host_.prefs, "Sound.VolumeMaster"))
     mixer_.SetMaster(v);
-  if (host_.prefs && host_.prefs->GetBool("Sound.VolumeWave"))
+  if (PrefBool(host_.prefs, "Sound.VolumeWave"))
     mixer_.SetWave(v);
 }
 

@@ -6,8 +6,9 @@
 
 namespace zv {
 
-// Typed access to preference keys by dotted path. Reads never fail: a missing key reads as empty
-// text, false or 0.
+// The preference store: typed access to keys by dotted path. Reads never fail: a missing key reads
+// as empty text, false or 0. The program reads its preferences through PrefText, PrefBool and
+// PrefInt (prefs/pref_read.h), which give a missing key the default document's value.
 class IPrefs {
 public:
   virtual ~IPrefs() = default;
@@ -18,11 +19,5 @@ public:
   virtual int32_t GetInt(std::string_view path) = 0;
   virtual void SetInt(std::string_view path, int32_t value) = 0;
 };
-
-// The stored text of a key, or `def` when it is empty or there are no preferences.
-inline std::string Pref(IPrefs* prefs, std::string_view key, std::string_view def) {
-  std::string v = prefs ? prefs->GetString(key) : std::string();
-  return v.empty() ? std::string(def) : v;
-}
 
 } // namespace zv

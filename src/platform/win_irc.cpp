@@ -1,4 +1,5 @@
 #include "platform/win_irc.h"
+#include "prefs/pref_read.h"
 
 #include "core/session_log.h"
 #include "core/text_util.h"
@@ -78,7 +79,7 @@ TWinIRC::TWinIRC(TWinIRCHost host, QObject* parent) : QObject(parent), host_(std
   retry_ = new QTimer(this);
   retry_->setInterval(1000);
   connect(retry_, &QTimer::timeout, this, [this] {
-    if (state_ == TState::Idle && host_.prefs && host_.prefs->GetBool("Modules.WinLIRC.Enabled"))
+    if (state_ == TState::Idle && PrefBool(host_.prefs, "Modules.WinLIRC.Enabled"))
       Connect();
   });
   connect(socket_, &QTcpSocket::connected, this, [this] {
@@ -98,8 +99,6 @@ TWinIRC::TWinIRC(TWinIRCHost host, QObject* parent) : QObject(parent), host_(std
 
 TWinIRC::~TWinIRC() { SetEnabled(false); }
 
-std::string TWinIRC::Pref(const char* key, const char* def) const { return zv::Pref(host_.prefs, key, def); }
-
 void TWinIRC::SetEnabled(bool enabled) {
   if (enabled) {
     retry_->start();
@@ -113,10 +112,10 @@ void TWinIRC::SetEnabled(bool enabled) {
 void TWinIRC::Connect() {
   if (state_ != TState::Idle)
     return;
-  const QHostAddress address(QString::fromStdString(Pref("Modules.WinLIRC.Server", "127.0.0.1")));
-  const int port = StrToIntDef(Pref("Modules.WinLIRC.Port", "8765"), 8765);
+  const QHostAddress address(QString::fromStdString(PrefText(host_.prefs, "Modules.WinLIRC.Server")));
+  const int port = PrefInt(host_.prefs, "Modules.WinLIRC.Port");
   if (address.isNull() || port <= 0 || port > 65535) {
-    Log("WinLIRC: no such server address " + Pref("Modules.WinLIRC.Server", ""));
+    Log("WinLIRC: no such server address " + PrefText(host_.prefs, "Modules.WinLIRC.Server"));
     return;
   }
   state_ = TState::Connecting;
@@ -134,14 +133,14 @@ void TWinIRC::OnRead() {
 
 void TWinIRC::Handle(const std::string& line) {
   TRepeatRule rule;
-  rule.repeatDelay = host_.prefs && host_.prefs->GetBool("Modules.WinLIRC.RepeatDelay");
-  rule.repeatDelayValue = StrToIntDef(Pref("Modules.WinLIRC.RepeatDelayValue", "50"), 50);
+  rule.repeatDelay = PrefBool(host_.prefs, "Modules.WinLIRC.RepeatDelay");
+  rule.repeatDelayValue = PrefInt(host_.prefs, "Modules.WinLIRC.RepeatDelayValue");
   const std::optional<std::string> button = RemoteButton(line, rule);
   if (!button)
     return;
   if (host_.execButton)
     host_.execButton(*button);
-  if (host_.prefs && host_.prefs->GetBool("Modules.WinLIRC.Sound.Enabled") && host_.click)
+  if (PrefBool(host_.prefs, "Modules.WinLIRC.Sound.Enabled") && host_.click)
     host_.click();
 }
 
@@ -166,8 +165,8 @@ bool TWinIRC::ServerRunning() const {
     return true;
   // The port answers: a daemon of the system or the user's.
   QTcpSocket probe;
-  probe.connectToHost(QHostAddress(QString::fromStdString(Pref("Modules.WinLIRC.Server", "127.0.0.1"))),
-                      static_cast<quint16>(StrToIntDef(Pref("Modules.WinLIRC.Port", "8765"), 8765)));
+  probe.connectToHost(QHostAddress(QString::fromStdString(PrefText(host_.prefs, "Modules.WinLIRC.Server"))),
+                      static_cast<quint16>(PrefInt(host_.prefs, "Modules.WinLIRC.Port")));
   const bool answers = probe.waitForConnected(200);
   probe.abort();
   return answers;
@@ -176,7 +175,7 @@ bool TWinIRC::ServerRunning() const {
 bool TWinIRC::StartServer() {
   if (ServerRunning())
     return true;
-  QString program = QString::fromStdString(Pref("Modules.WinLIRC.Server.Path", ""));
+  QString program = QString::fromStdString(PrefText(host_.prefs, "Modules.WinLIRC.Server.Path"));
   if (program.isEmpty() || !QFileInfo(program).isExecutable())
     program = QStandardPaths::findExecutable(QStringLiteral("lircd"));
   if (program.isEmpty()) {
@@ -187,9 +186,9 @@ bool TWinIRC::StartServer() {
   // Its log goes to the system's log as it would when started on its own.
   QProcess process;
   process.setProgram(program);
-  process.setArguments(
-      {QStringLiteral("--nodaemon"), QString::fromStdString("--listen=" + Pref("Modules.WinLIRC.Server", "127.0.0.1") +
-                                                            ":" + Pref("Modules.WinLIRC.Port", "8765"))});
+  process.setArguments({QStringLiteral("--nodaemon"),
+                        QString::fromStdString("--listen=" + PrefText(host_.prefs, "Modules.WinLIRC.Server") + ":" +
+                                               PrefText(host_.prefs, "Modules.WinLIRC.Port"))});
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   qint64 pid = 0;

@@ -72,7 +72,6 @@ public:
 private:
   void OnRead();
   void Handle(const std::string& line);
-  std::string Pref(const char* key, const char* def) const;
 
   TWinIRCHost host_;
   QTcpSocket* socket_ = nullptr;

@@ -1,4 +1,5 @@
 #include "playback/audio_props.h"
+#include "prefs/pref_read.h"
 
 #include "commands/model.h"
 #include "commands/model_manager.h"
@@ -46,7 +47,7 @@ TAudioPropsModel::TAudioPropsModel(TAudioPropsHost host) : host_(std::move(host)
   }
   // The stream the user prefers is the one heard, when the file has it.
   if (!(host_.dsh && host_.dsh->isDVD) && count_ >= 2 && host_.prefs) {
-    const int d = static_cast<int8_t>(host_.prefs->GetInt("Sound.DefaultStream") & 0xFF);
+    const int d = static_cast<int8_t>(PrefInt(host_.prefs, "Sound.DefaultStream") & 0xFF);
     applying_ = true;
     if (d > 0 && d <= count_ - 1)
       Set("Enabled", 0, 0);
@@ -71,7 +72,7 @@ void TAudioPropsModel::Apply() {
   if (applying_ || !host_.dsh)
     return;
   const int main = std::clamp(host_.mainVolume ? host_.mainVolume() : 100, 0, 100);
-  const bool muted = host_.prefs && host_.prefs->GetBool("FrontEnd.Mute");
+  const bool muted = PrefBool(host_.prefs, "FrontEnd.Mute");
   for (int n = 0; n < count_; ++n) {
     // Levels are products of percentages; a skin slider may set anything, so each is kept in range.
     const int volume = std::clamp(Get("Volume", n), 0, 100);
@@ -106,7 +107,7 @@ TEqModel::TEqModel(TBasicModelManager& models, TDirectShowHelper& dsh, IPrefs* p
   Log("+TEqModel.CreateModels");
   for (int i = 0; i < 3; ++i) {
     // A band never saved is flat.
-    const int value = StrToIntDef(Pref(prefs_, BandKey(i), "50"), 50);
+    const int value = StrToIntDef(PrefText(prefs_, BandKey(i)), 50); // the document holds no bands: level
     models_.Register(BandName(i), std::make_unique<TSInt32Model>(value, [this] { UpdateBand(); }));
   }
   models_.Register("App.Equalizer.Reset", std::make_unique<TCommandModel>([this] { Reset(); }));

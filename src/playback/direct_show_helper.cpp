@@ -1,4 +1,5 @@
 #include "playback/direct_show_helper.h"
+#include "prefs/pref_read.h"
 
 #include "core/atomic_file.h"
 #include "core/error.h"
@@ -86,7 +87,7 @@ void TDirectShowHelper::CreateBuilder() {
   });
 
   IPrefs* prefs = host_.prefs;
-  if (prefs && prefs->GetBool("Video.ForceOverlay"))
+  if (PrefBool(prefs, "Video.ForceOverlay"))
     Log("TDirectShowHelper.CreateBuilder: overlay mixing is done by the video widget on this platform");
   AddForcedFilters();
   // The forced DivX decoder: a decoder plug-in put into the program's Filters folder takes the
@@ -100,7 +101,7 @@ void TDirectShowHelper::CreateBuilder() {
     CheckResult(graph_->AddFilter(decoder, "Forced DivX Decoder"), "Graph.AddFilter(Forced DivX)");
   }
   if (prefs)
-    exposeGraph_ = prefs->GetBool("Modules.DirectShow.ExposeGraph");
+    exposeGraph_ = PrefBool(prefs, "Modules.DirectShow.ExposeGraph");
 }
 
 void TDirectShowHelper::AddForcedFilters() {
@@ -109,7 +110,7 @@ void TDirectShowHelper::AddForcedFilters() {
     return;
   // The picture controls and the OSD in the picture need the own video processor; without it the
   // picture plays as it is, so a processor that cannot be made is only logged.
-  if (!isDVD && Pref(prefs, "Video.VideoProcessor", "1") == "1") {
+  if (!isDVD && PrefBool(prefs, "Video.VideoProcessor")) {
     if (std::shared_ptr<IFilter> proc = engine_.CreateFilter(classes::VideoProcessor))
       CheckResult(graph_->AddFilter(proc, "Video Processor"), "Graph.AddFilter(VideoProcessor)");
     else
@@ -263,7 +264,7 @@ void TDirectShowHelper::SeekTo(int64_t position) {
     if (position < 0)
       position = 0;
     std::string osd = Lang("OSD.Seek") + ": " + FormatTime("{H}:{M}:{S}", position);
-    if (host_.prefs && host_.prefs->GetBool("OSD.ShowTotalTimeInReverse"))
+    if (PrefBool(host_.prefs, "OSD.ShowTotalTimeInReverse"))
       osd += " (" + FormatTime("{H}:{M}:{S}", GetDuration()) + ")";
     if (host_.showOSD)
       host_.showOSD(osd);
@@ -278,7 +279,7 @@ void TDirectShowHelper::SeekTo(int64_t position) {
         position = 0;
       Log(" = Pos(" + std::to_string(position) + "), Dur(" + std::to_string(duration) + ")");
       int flags = AM_SEEKING_AbsolutePositioning;
-      if (host_.prefs && host_.prefs->GetBool("Video.KeyFrameSeek")) {
+      if (PrefBool(host_.prefs, "Video.KeyFrameSeek")) {
         Log(" = Video.KeyFrameSeek");
         flags |= AM_SEEKING_SeekToKeyFrame;
       }

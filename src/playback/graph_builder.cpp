@@ -1,4 +1,5 @@
 #include "playback/graph_builder.h"
+#include "prefs/pref_read.h"
 
 #include "filters/avi_parser.h"
 
@@ -141,7 +142,7 @@ void TAdvancedGraphBuilder::Reset() {
   codecRequest_.clear();
   rendered_ = allRendered_ = damagedIndex_ = noSoundDevice_ = otherUnrendered_ = false;
   engineResult_ = S_OK;
-  fastRender_ = host_.prefs && host_.prefs->GetBool("Modules.DirectShow.FastRender");
+  fastRender_ = PrefBool(host_.prefs, "Modules.DirectShow.FastRender");
 }
 
 std::string TAdvancedGraphBuilder::FormatOf(const std::string& name) {
@@ -179,7 +180,7 @@ bool TAdvancedGraphBuilder::Render(const std::string& fileName) {
   std::string ext = fs::path(name).extension().string();
   codecRequest_ = "ext=" + (ext.empty() ? ext : ext.substr(1));
 
-  if (host_.prefs && host_.prefs->GetBool("Modules.AviSynth.Enabled")) {
+  if (PrefBool(host_.prefs, "Modules.AviSynth.Enabled")) {
     std::string script = host_.prefs->GetString("Modules.AviSynth.Script");
     if (script.empty())
       script = "DidezUvezur.avs";

@@ -1,4 +1,5 @@
 #include "playback/player.h"
+#include "prefs/pref_read.h"
 
 #include "commands/command_codes.h"
 #include "core/error.h"
@@ -149,7 +150,7 @@ void TPlayer::OnComplete() {
   } catch (const EZvError& e) {
     Log(std::string("!TPlayer.OnComplete: ") + e.what());
   }
-  if (!host_.prefs || host_.prefs->GetString("OnDone.Rewind") != "0")
+  if (PrefBool(host_.prefs, "OnDone.Rewind"))
     dsh_.SeekTo(0);
   if (onCompleted)
     onCompleted();
@@ -230,7 +231,7 @@ void TPlayer::LogKeyFrames(const std::vector<int64_t>& keys) {
 }
 
 void TPlayer::Fail(const std::string& message) {
-  if (host_.prefs && host_.prefs->GetBool("OSD.Info.AlertMsg")) {
+  if (PrefBool(host_.prefs, "OSD.Info.AlertMsg")) {
     if (host_.osd)
       host_.osd(message);
   } else if (host_.alert) {
@@ -334,7 +335,7 @@ TPlayer::TOpening TPlayer::Open(const std::string& name) {
   dsh_.CreateBuilder();
   Mark("-");
 
-  bool join = prefs && prefs->GetString("Modules.DirectShow.JoinParts") == "1";
+  bool join = PrefBool(prefs, "Modules.DirectShow.JoinParts");
   TAdvancedGraphBuilder::THost bh;
   bh.prefs = prefs;
   bh.exeDir = host_.exeDir;
@@ -366,8 +367,6 @@ TPlayer::TOpening TPlayer::Open(const std::string& name) {
   return Finish(ok);
 }
 
-bool TPlayer::On(const char* key, const char* def) const { return Pref(host_.prefs, key, def) == "1"; }
-
 // The steps after a file is rendered, in order; a rendering that failed ends with its message.
 TPlayer::TOpening TPlayer::Finish(bool ok) {
   const std::string name = opening_;
@@ -384,7 +383,7 @@ TPlayer::TOpening TPlayer::Finish(bool ok) {
   dsh_.CheckForAV();
   Log("TPlayer.PlayFile: CreateVideoModel");
   host_.services->CreateVideoModel();
-  if (dsh_.HasVideo() && On("Sound.AddSound", "0") && !url)
+  if (dsh_.HasVideo() && PrefBool(host_.prefs, "Sound.AddSound") && !url)
     AddSoundBeside(name);
   SetSoundOut();
   fileName_ = name;
@@ -424,7 +423,7 @@ bool TPlayer::Rendered(bool ok, const std::string& name, bool url) {
                        : problem == TProblem::NoSoundDevice   ? Lang("Error.NoSoundDevice")
                                                               : Lang("Error.RenderError");
     bool decoder = !empty && problem == TProblem::MissingDecoder && !builder_->CodecRequest().empty();
-    if (decoder && host_.codecDialog && !(prefs && prefs->GetBool("OSD.Info.AlertMsg")))
+    if (decoder && host_.codecDialog && !(PrefBool(prefs, "OSD.Info.AlertMsg")))
       host_.codecDialog(builder_->CodecRequest(), name); // the dialog says it all
     else
       Fail(text + "\r\n" + name);
@@ -451,7 +450,7 @@ void TPlayer::AddSoundBeside(const std::string& name) {
 void TPlayer::SetSoundOut() {
   Log("TPlayer.PlayFile:SetSoundOut");
   Log("+TPlayer.SetSoundOut");
-  std::string device = Pref(host_.prefs, "Sound.OutDevice", "Default DirectSound Device");
+  std::string device = PrefText(host_.prefs, "Sound.OutDevice");
   if (SameText(device, "Default DirectSound Device"))
     device.clear();
   if (!device.empty())
@@ -477,7 +476,7 @@ void TPlayer::PrepareSubtitles(const std::string& name) {
   svc.SetSubtitleFrameRate(10'000'000.0 / static_cast<double>(dsh_.FrameTime() > 0 ? dsh_.FrameTime() : 400'000));
   if (host_.window)
     host_.window->ApplyFonts();
-  if (On("Subtitles.AutoLoad", "0")) {
+  if (PrefBool(host_.prefs, "Subtitles.AutoLoad")) {
     Mark("s");
     Log("TPlayer.PlayFile:SearchForSubtitles");
     svc.SearchSubtitles(name);
@@ -491,7 +490,7 @@ void TPlayer::ReadFileFacts(const std::string& name) {
   ReadMediaInfo(name);
   g_divx = LowerCase(mediaInfo_->CodecsText()).find("divx") != std::string::npos;
   dsh_.KeyFrames().clear();
-  if (On("Seek.KeyFrameSeek", "1"))
+  if (PrefBool(host_.prefs, "Seek.KeyFrameSeek"))
     dsh_.KeyFrames() = host_.services->LoadKeyFrames(parts);
   Mark("-");
   IPlayerWindow* win = host_.window;
@@ -511,17 +510,17 @@ void TPlayer::ShowInWindow() {
   if (!dsh_.HasVideo() || !win)
     return;
   Log("TPlayer.PlayFile: OnOpen.HidePanels");
-  bool hidePanels = On("OnOpen.HidePanels", "0");
-  bool fullScreen = On("OnOpen.FullScreen", "0");
+  bool hidePanels = PrefBool(host_.prefs, "OnOpen.HidePanels");
+  bool fullScreen = PrefBool(host_.prefs, "OnOpen.FullScreen");
   if (hidePanels && win->ControlPanelVisible())
     win->TogglePanels();
   else if (!hidePanels && fullScreen)
     win->ExecCommand(cmdControlPanel);
   Log("TPlayer.PlayFile: OnOpen.Resize");
-  if (On("OnOpen.Resize", "1") && !win->FullScreen())
+  if (PrefBool(host_.prefs, "OnOpen.Resize") && !win->FullScreen())
     win->ResizeToVideo();
   Log("TPlayer.PlayFile: OnOpen.Center");
-  if (On("OnOpen.Center", "1") && !win->FullScreen())
+  if (PrefBool(host_.prefs, "OnOpen.Center") && !win->FullScreen())
     win->CenterWindow();
   Log("TPlayer.PlayFile: OnOpen.FullScreen");
   if (fullScreen && !win->FullScreen())
@@ -536,7 +535,7 @@ void TPlayer::StartPlaying(const std::string& name, bool url) {
   IPlayerWindow* win = host_.window;
   Log("TPlayer.PlayFile: TAudioPropsModel.Create");
   host_.services->CreateAudioModel();
-  if (On("Sound.Equalizer.Enabled", "0")) {
+  if (PrefBool(host_.prefs, "Sound.Equalizer.Enabled")) {
     Log("TPlayer.PlayFile: Equalizer enabled");
     host_.services->InsertEqualizer();
   }
@@ -572,9 +571,9 @@ void TPlayer::StartPlaying(const std::string& name, bool url) {
   StoreMediaCache(name);
   ApplyMediaSettings();
 
-  if (host_.openingMark && On("OnOpen.AutoSeek", "1")) {
+  if (host_.openingMark && PrefBool(host_.prefs, "OnOpen.AutoSeek")) {
     auto [position, markDuration] = host_.openingMark();
-    const std::vector<int64_t>* keys = On("Seek.KeyFrameSeek", "1") ? &dsh_.KeyFrames() : nullptr;
+    const std::vector<int64_t>* keys = PrefBool(host_.prefs, "Seek.KeyFrameSeek") ? &dsh_.KeyFrames() : nullptr;
     int64_t target = OpeningSkipTarget(dsh_.GetDuration(), position, markDuration, keys);
     if (target >= 0) {
       Log("TPlayer.PlayFile: OnOpen.AutoSeek");
@@ -669,12 +668,12 @@ void TPlayer::ApplyMediaSettings() {
   if (!entry)
     return;
   IPrefs* prefs = host_.prefs;
-  if (prefs && prefs->GetBool("OnOpen.SeekLastPos")) {
+  if (PrefBool(prefs, "OnOpen.SeekLastPos")) {
     std::string pos = entry->GetAttr("PlayPos");
     if (auto p = StrToInt64Strict(pos); p && !pos.empty())
       SeekTo(*p);
   }
-  if (prefs && prefs->GetString("OnOpen.ApplySettings") == "0")
+  if (!PrefBool(prefs, "OnOpen.ApplySettings"))
     return;
   std::string bcs = entry->GetAttr("BCS");
   int b, c, s;

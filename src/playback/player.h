@@ -186,8 +186,6 @@ private:
   void ReadFileFacts(const std::string& name);
   void ShowInWindow();
   void StartPlaying(const std::string& name, bool url);
-  // Whether a preference is on ("1"), with its default.
-  bool On(const char* key, const char* def) const;
   // Runs a stage; an engine failure inside it ends the opening.
   TOpening Guarded(const std::function<TOpening()>& stage);
   void Settle(TOpening result);

@@ -1,4 +1,5 @@
 #include "playback/sound_out.h"
+#include "prefs/pref_read.h"
 
 #include "core/session_log.h"
 #include "core/text_util.h"
@@ -8,7 +9,7 @@ namespace zv {
 
 using namespace eng;
 
-std::string TSoundOut::Chosen() const { return Pref(prefs_, "Sound.OutDevice", kDefaultSoundDevice); }
+std::string TSoundOut::Chosen() const { return PrefText(prefs_, "Sound.OutDevice"); }
 
 void TSoundOut::DeviceList(std::vector<std::string>& list) {
   list.clear();

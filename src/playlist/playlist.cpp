@@ -1,5 +1,6 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_parts.h"
+#include "prefs/pref_read.h"
 
 #include "core/format.h"
 #include "core/session_log.h"
@@ -81,7 +82,7 @@ void TPlayList::Unindex(const TPlayEntry& e) {
     names_.erase(it);
 }
 
-bool TPlayList::Repeat() { return prefs_.GetBool("PlayList.Repeat"); }
+bool TPlayList::Repeat() { return PrefBool(&prefs_, "PlayList.Repeat"); }
 
 std::string TPlayList::FileTypeOf(const std::string& path) { return host_.FileType(Extension(path)); }
 
@@ -96,7 +97,7 @@ void TPlayList::AddFile(const std::string& name) {
   --adding_;
   if (stopAdding_)
     return;
-  if (!prefs_.GetBool("Playlist.AddDoublet") && names_.count(name))
+  if (!PrefBool(&prefs_, "Playlist.AddDoublet") && names_.count(name))
     return;
   auto e = std::make_unique<TPlayEntry>();
   bool stream = IsStreamName(name);
@@ -106,7 +107,7 @@ void TPlayList::AddFile(const std::string& name) {
       e->Duration = *known;
   static const char* const kTagged[] = {".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MPC", ".APE", ".AAC", ".FLAC"};
   std::string ext = UpperCase(fs::path(name).extension().string());
-  bool tagged = !stream && prefs_.GetBool("PlayList.GetNamesFromFileTags") &&
+  bool tagged = !stream && PrefBool(&prefs_, "PlayList.GetNamesFromFileTags") &&
                 std::any_of(std::begin(kTagged), std::end(kTagged), [&](const char* t) { return ext == t; });
   if (tagged) {
     std::string artist, title;
@@ -119,7 +120,7 @@ void TPlayList::AddFile(const std::string& name) {
       e->Title = artist.empty() ? title : artist;
     else
       e->Title = BaseName(e->FileName);
-    if (prefs_.GetBool("PlayList.ShowDuration") && e->Duration == -1)
+    if (PrefBool(&prefs_, "PlayList.ShowDuration") && e->Duration == -1)
       e->Duration = duration;
   } else {
     e->Title = stream ? name : BaseName(e->FileName);
@@ -238,7 +239,7 @@ std::string TPlayList::NormalizeName(std::string text) {
 }
 
 void TPlayList::AddWithSimilar(const std::string& name) {
-  if (!prefs_.GetBool("OnOpen.SearchForSimilarFiles") || FileTypeOf(name) == "A") {
+  if (!PrefBool(&prefs_, "OnOpen.SearchForSimilarFiles") || FileTypeOf(name) == "A") {
     AddFile(name);
     return;
   }

@@ -1,5 +1,6 @@
 // Playing the list: the current entry, moves forward and back, and the end of the list.
 #include "playlist/playlist.h"
+#include "prefs/pref_read.h"
 
 #include "commands/command_codes.h"
 #include "core/stream.h"
@@ -156,7 +157,7 @@ void TPlayList::OnComplete() {
 }
 
 void TPlayList::OnPlayListEnd() {
-  int action = endActionOverride >= 0 ? endActionOverride : prefs_.GetInt("Playlist.OnPlayListEnd");
+  int action = endActionOverride >= 0 ? endActionOverride : PrefInt(&prefs_, "Playlist.OnPlayListEnd");
   bool powerAction = false;
   if (action == 1) {
     host_.PostCommand(cmdExit);

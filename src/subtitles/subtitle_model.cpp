@@ -1,4 +1,5 @@
 #include "subtitles/subtitle_model.h"
+#include "prefs/pref_read.h"
 
 #include "commands/model_manager.h"
 #include "core/error.h"
@@ -136,8 +137,8 @@ int64_t TSubStreamModel::MapTime(int64_t position) const {
   double p = static_cast<double>(position);
   if (stream_.Format() == "SubV10(MicroDVD)") {
     double fps = fps_;
-    if (host_.prefs && Pref(host_.prefs, "Subtitles.SetMicroDVDFPS", "1") != "0")
-      fps = DecimalPref(Pref(host_.prefs, "Subtitles.MicroDVDFPS", "25,00")).value_or(25.0);
+    if (host_.prefs && PrefText(host_.prefs, "Subtitles.SetMicroDVDFPS") != "0")
+      fps = DecimalPref(PrefText(host_.prefs, "Subtitles.MicroDVDFPS")).value_or(25.0);
     if (!(fps >= 0.0001) || !std::isfinite(fps))
       fps = 25.0;
     p = static_cast<double>(RoundHalfEven(p / 25.0 * fps));
@@ -145,7 +146,7 @@ int64_t TSubStreamModel::MapTime(int64_t position) const {
   // The stored offset, or the stream's own shift (tenths of a second) when it has one; an offset
   // that is no number leaves both out.
   double offset = 0;
-  if (const std::optional<double> stored = DecimalPref(Pref(host_.prefs, "Subtitles.Offset", "0,00"))) {
+  if (const std::optional<double> stored = DecimalPref(PrefText(host_.prefs, "Subtitles.Offset"))) {
     offset = *stored;
     if (shift_)
       offset = shift_->Get() / 10.0;
@@ -163,9 +164,9 @@ std::string TSubStreamModel::GetText(int64_t position) {
 }
 
 TSubtitlesModel::TSubtitlesModel(TSubtitleHost host) : host_(std::move(host)) {
-  const auto pos = [&](const char* key, const char* def) { return StrToIntDef(Pref(host_.prefs, key, def), 0); };
-  streams_[0] = std::make_unique<TSubStreamModel>(0, pos("Subtitles.Pos1", "5"), host_);
-  streams_[1] = std::make_unique<TSubStreamModel>(1, pos("Subtitles.Pos2", "75"), host_);
+  const auto pos = [&](const char* key) { return PrefInt(host_.prefs, key); };
+  streams_[0] = std::make_unique<TSubStreamModel>(0, pos("Subtitles.Pos1"), host_);
+  streams_[1] = std::make_unique<TSubStreamModel>(1, pos("Subtitles.Pos2"), host_);
   if (host_.models) {
     host_.models->Register("App.Subs.Load0", std::make_unique<TCommandModel>([this] { Load0(); }));
     host_.models->Register("App.Subs.Load1", std::make_unique<TCommandModel>([this] { Load1(); }));
@@ -228,12 +229,12 @@ std::string TSubtitlesModel::ChooseFile() {
     return {};
   IPrefs* p = host_.prefs;
   std::string folder;
-  if (p && p->GetBool("Subtitles.UseFolder")) {
+  if (PrefBool(p, "Subtitles.UseFolder")) {
     folder = p->GetString("Subtitles.Folder");
     if (folder.empty())
       folder = p->GetString("OSD.Subs.Folder");
   } else {
-    folder = Pref(p, "FrontEnd.MediaDir", "");
+    folder = p ? p->GetString("FrontEnd.MediaDir") : std::string(); // the stored folder, if any
   }
   const std::string mask = "*.txt;*.ass;*.sub;*.srt;*.ssa";
   const std::string chosen =
@@ -260,7 +261,7 @@ void TSubtitlesModel::Load1() { LoadChosen(*streams_[1]); }
 void TSubtitlesModel::AutoSearch(const std::string& media) {
   IPrefs* p = host_.prefs;
   std::string folder = p ? p->GetString("Subtitles.Folder") : std::string();
-  if (p && p->GetBool("Subtitles.UseFolder") && !folder.empty()) {
+  if (PrefBool(p, "Subtitles.UseFolder") && !folder.empty()) {
     if (folder.back() != '/')
       folder += '/';
     Log("SubsModel.SearchSubs(\"" + folder + "\":\"" + media + "\")");

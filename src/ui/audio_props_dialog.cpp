@@ -1,4 +1,5 @@
 #include "ui/audio_props_dialog.h"
+#include "prefs/pref_read.h"
 
 #include "core/prefs_access.h"
 #include "skin/language_manager.h"
@@ -90,7 +91,7 @@ TfrAudioProps::TfrAudioProps(TBasicModelManager& models, IPrefs* prefs, QWidget*
   // Opening the dialog makes the preferred stream the only one heard.
   for (QCheckBox* box : enabled_)
     box->setChecked(false);
-  const int preferred = prefs ? prefs->GetInt("Sound.DefaultStream") : 0;
+  const int preferred = PrefInt(prefs, "Sound.DefaultStream");
   if (preferred >= 0 && preferred <= 2 && enabled_[preferred]->isEnabled())
     enabled_[preferred]->setChecked(true);
   else if (enabled_[0]->isEnabled())

@@ -1,4 +1,5 @@
 #include "ui/config_dialog.h"
+#include "prefs/pref_read.h"
 
 #include "core/prefs_access.h"
 #include "core/session_log.h"
@@ -108,8 +109,8 @@ TfrConfig::TfrConfig(TConfigHost& host, QWidget* parent) : QDialog(parent), host
   });
   keysTimer_->start();
 
-  int page = host_.prefs ? host_.prefs->GetInt("Config.ActivePage") : 0;
-  if (page < 0 || page >= kConfigPageCount || Pref(host_.prefs, "Config.ActivePage", "").empty())
+  int page = PrefInt(host_.prefs, "Config.ActivePage");
+  if (page < 0 || page >= kConfigPageCount || !host_.prefs || host_.prefs->GetString("Config.ActivePage").empty())
     page = 0;
   list_->setCurrentRow(page);
 }

@@ -467,7 +467,7 @@ private:
   // The language's caption, or the built-in one for the Russian interface or a missing key.
   std::string TagCaption(const char* builtIn, const std::string& key) {
     TLanguageManager* lang = LanguageManager();
-    if (!lang || !lang->Has(key) || Pref(host_.prefs, "FrontEnd.Language", "") == "Russian")
+    if (!lang || !lang->Has(key) || (host_.prefs && host_.prefs->GetString("FrontEnd.Language") == "Russian"))
       return builtIn;
     return Lang(key);
   }

@@ -1,6 +1,7 @@
 // The preference pages of the main window: interface, mouse, playlist and events.
 #include "core/prefs_access.h"
 #include "core/text_util.h"
+#include "prefs/pref_read.h"
 #include "skin/language_manager.h"
 #include "skin/plain_text.h"
 #include "skin/skin_choice.h"
@@ -127,7 +128,7 @@ public:
 
   void LoadValues() override {
     TConfigPageForm::LoadValues();
-    shownSkin_ = Pref(host_.prefs, "FrontEnd.Skin", "");
+    shownSkin_ = host_.prefs ? host_.prefs->GetString("FrontEnd.Skin") : std::string();
   }
 
   void ApplyValues() override {
@@ -151,8 +152,8 @@ public:
     if (shownSkin_ != stored && host_.reloadSkin)
       host_.reloadSkin();
     shownSkin_ = stored;
-    if (host_.showHints && hints_->isChecked() != host_.prefs->GetBool("FrontEnd.ShowHints"))
-      host_.showHints(host_.prefs->GetBool("FrontEnd.ShowHints"));
+    if (host_.showHints && hints_->isChecked() != PrefBool(host_.prefs, "FrontEnd.ShowHints"))
+      host_.showHints(PrefBool(host_.prefs, "FrontEnd.ShowHints"));
   }
 
 private:

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "prefs/pref_read.h"
 #include "ui/main_window_parts.h"
 
 #include "commands/command_center.h"
@@ -284,7 +285,7 @@ void TfrMain::BuildBars() {
   position_->setGeometry(132, 4, 106, 21);
   position_->onDoubleClick = [this] {
     if (ctx_.prefs)
-      ctx_.prefs->SetBool("FrontEnd.ReversePlayTime", !ctx_.prefs->GetBool("FrontEnd.ReversePlayTime"));
+      ctx_.prefs->SetBool("FrontEnd.ReversePlayTime", !PrefBool(ctx_.prefs, "FrontEnd.ReversePlayTime"));
   };
   volume_ = new TVolumeTrackBar(advBar_, base_);
   volume_->setGeometry(28, 6, 65, 17);
@@ -372,18 +373,17 @@ void TfrMain::LayoutRegions() {
 void TfrMain::PlaceAtStart() {
   IPrefs* p = ctx_.prefs;
   TStartup startup;
-  startup.stored = TRect{
-      StrToIntDef(Pref(p, "FrontEnd.Pos.Left", "450"), 450), StrToIntDef(Pref(p, "FrontEnd.Pos.Top", "372"), 372),
-      StrToIntDef(Pref(p, "FrontEnd.Pos.Right", "830"), 830), StrToIntDef(Pref(p, "FrontEnd.Pos.Bottom", "593"), 593)};
-  startup.alwaysPrimary = Pref(p, "OnStart.AlwaysPrMonitor", "0") == "1";
-  startup.resize = Pref(p, "OnStart.Resize", "1") == "1" || startup.stored.Width() <= 0 || startup.stored.Height() <= 0;
+  startup.stored = TRect{PrefInt(p, "FrontEnd.Pos.Left"), PrefInt(p, "FrontEnd.Pos.Top"),
+                         PrefInt(p, "FrontEnd.Pos.Right"), PrefInt(p, "FrontEnd.Pos.Bottom")};
+  startup.alwaysPrimary = PrefBool(p, "OnStart.AlwaysPrMonitor");
+  startup.resize = PrefBool(p, "OnStart.Resize") || startup.stored.Width() <= 0 || startup.stored.Height() <= 0;
   if (startup.resize) {
     // A fresh window shows its caption and control panel.
     cpanel_->show();
     caption_->show();
-  } else if (Pref(p, "FrontEnd.PanelsState", "1") == "0") {
+  } else if (PrefText(p, "FrontEnd.PanelsState") == "0") {
     cpanel_->hide();
-    caption_->setVisible(p && p->GetBool("FrontEnd.AlwaysWindowCaption"));
+    caption_->setVisible(PrefBool(p, "FrontEnd.AlwaysWindowCaption"));
   }
   startup.parts = FrameParts();
   // The primary monitor first.
@@ -415,12 +415,12 @@ void TfrMain::SetContext(TMainContext context) {
   WatchStateModels(false);
   ctx_ = std::move(context);
   WatchStateModels(true);
-  int volume = ctx_.prefs ? StrToIntDef(Pref(ctx_.prefs, "Sound.Volume", "85"), 85) : 85;
+  int volume = ctx_.prefs ? PrefInt(ctx_.prefs, "Sound.Volume") : 85;
   auto change = std::move(volume_->onChange);
   volume_->SetVolume(volume);
   volume_->onChange = std::move(change);
-  muted_ = ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.Mute");
-  bool border = Pref(ctx_.prefs, "FrontEnd.BrandBorder", "1") == "1";
+  muted_ = PrefBool(ctx_.prefs, "FrontEnd.Mute");
+  bool border = PrefBool(ctx_.prefs, "FrontEnd.BrandBorder");
   if (border != borderInUse_) {
     borderInUse_ = border;
     bool shown = isVisible();
@@ -430,22 +430,21 @@ void TfrMain::SetContext(TMainContext context) {
       show();
     LayoutRegions();
   }
-  cpuLoad_->setVisible(ctx_.prefs && ctx_.prefs->GetBool("Plugins.CPUUsage.Enabled"));
+  cpuLoad_->setVisible(PrefBool(ctx_.prefs, "Plugins.CPUUsage.Enabled"));
   CreateGrid();
   UpdateTrayIcon();
   modeSwitch_ = ctx_.displayModes ? std::make_unique<TDisplayModeSwitch>(*ctx_.displayModes) : nullptr;
   RefreshHints();
   SetStayOnTop(StayOnTop());
   fullScreenFlags_ = TFullScreenFlags{};
-  fullScreenFlags_.rememberedPanels =
-      Pref(ctx_.prefs, "FrontEnd.RememberPanelsState", "0") == "1" && !cpanel_->isHidden();
+  fullScreenFlags_.rememberedPanels = PrefBool(ctx_.prefs, "FrontEnd.RememberPanelsState") && !cpanel_->isHidden();
   EnableControls(false);
   ApplyFonts();
 }
 
 void TfrMain::RefreshHints() {
   // Tool tips: the commands' names and keys, the bars' language texts.
-  bool hints = Pref(ctx_.prefs, "FrontEnd.ShowHints", "1") == "1";
+  bool hints = PrefBool(ctx_.prefs, "FrontEnd.ShowHints");
   for (THoverButton* b : buttons_)
     b->setToolTip(hints && ctx_.commandHint ? PlainToolTip(ctx_.commandHint(b->Code())) : QString());
   for (THoverButton* b : caption_->Buttons())
@@ -579,9 +578,9 @@ void TfrMain::TogglePanels() {
   splitter_->setVisible(playlist);
   // The caption follows the control panel unless the preferences keep or hide it.
   bool caption = show;
-  if (!fullScreen_ && ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.AlwaysWindowCaption"))
+  if (!fullScreen_ && PrefBool(ctx_.prefs, "FrontEnd.AlwaysWindowCaption"))
     caption = true;
-  if (fullScreen_ && ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.NeverFullScrCaption"))
+  if (fullScreen_ && PrefBool(ctx_.prefs, "FrontEnd.NeverFullScrCaption"))
     caption = false;
   caption_->setVisible(caption);
   // The picture keeps its place and size: the window grows or shrinks around it, and stays on

@@ -350,7 +350,6 @@ private:
   void UpdatePointer();
   // Keys the window handles before the command table; true when the key is done with.
   bool WindowKey(QKeyEvent* e, const std::string& name);
-  int PrefInt(const char* key, int def) const;
   bool FullScreenSettled() const;
   void OnSettling();
   void UpdateOverlay();

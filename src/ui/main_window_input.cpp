@@ -1,4 +1,5 @@
 // The main window's input: window events, keys, the mouse on the video area, the wheel and dropped files.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 
 #include "commands/command_codes.h"
@@ -84,7 +85,7 @@ void TfrMain::closeEvent(QCloseEvent* e) {
 }
 
 bool TfrMain::AppCommand(int command) {
-  if (!ctx_.prefs || !ctx_.prefs->GetBool("Modules.GlobalKeys.MMKeys"))
+  if (!ctx_.prefs || !PrefBool(ctx_.prefs, "Modules.GlobalKeys.MMKeys"))
     return false;
   RunAppCommand(command);
   return true;
@@ -194,10 +195,6 @@ bool TfrMain::WindowKey(QKeyEvent* e, const std::string& name) {
   return false;
 }
 
-int TfrMain::PrefInt(const char* key, int def) const {
-  return StrToIntDef(Pref(ctx_.prefs, key, std::to_string(def)), def);
-}
-
 bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
   if (watched == panel_) {
     switch (e->type()) {
@@ -215,7 +212,7 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
       LayoutOsd();
       PlaceVideo();
       // The picture fits itself to the new area; OSD.ShowSize tells its size.
-      if (FileOpen() && ctx_.osd && PrefInt("OSD.ShowSize", 0) == 1)
+      if (FileOpen() && ctx_.osd && PrefInt(ctx_.prefs, "OSD.ShowSize") == 1)
         ctx_.osd(Format("%dx%d", panel_->width(), panel_->height()));
       break;
     default: break;
@@ -225,7 +222,7 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TfrMain::VideoMousePress(QMouseEvent* e) {
-  const int timeout = PrefInt("Mouse.TimeOut", 2);
+  const int timeout = PrefInt(ctx_.prefs, "Mouse.TimeOut");
   pointer_.Restart(timeout);
   pressGlobal_ = lastGlobal_ = e->globalPosition().toPoint();
   pressWindow_ = pos();
@@ -240,17 +237,17 @@ void TfrMain::VideoMousePress(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) {
     TMods mods{(e->modifiers() & Qt::ShiftModifier) != 0, (e->modifiers() & Qt::ControlModifier) != 0,
                (e->modifiers() & Qt::AltModifier) != 0};
-    a = LeftPress(PrefInt("Mouse.Left", 1), mods, fullScreen_, ControlPanelVisible());
+    a = LeftPress(PrefInt(ctx_.prefs, "Mouse.Left"), mods, fullScreen_, ControlPanelVisible());
   } else if (e->button() == Qt::RightButton) {
-    a = RightPress(PrefInt("Mouse.Right", 0));
+    a = RightPress(PrefInt(ctx_.prefs, "Mouse.Right"));
   } else if (e->button() == Qt::MiddleButton) {
-    a = MiddlePress(PrefInt("Mouse.Middle", 0));
+    a = MiddlePress(PrefInt(ctx_.prefs, "Mouse.Middle"));
   }
   dragMode_ = a.drag;
   if (a.command)
     ExecCommand(a.command);
   if (a.stepWheel && ctx_.prefs) {
-    int f = NextWheelFunction(PrefInt("Mouse.Wheel", 0));
+    int f = NextWheelFunction(PrefInt(ctx_.prefs, "Mouse.Wheel"));
     ctx_.prefs->SetInt("Mouse.Wheel", f);
     if (ctx_.osd)
       ctx_.osd(Lang("Config.Mouse.Wheel") + ": " + Lang(Format("Config.Mouse.Wheel.%d", f)));
@@ -269,10 +266,10 @@ void TfrMain::VideoMouseRelease(QMouseEvent* e) {
   dragMode_ = TDragMode::None;
   if (e->button() == Qt::LeftButton && doubleClicked_) {
     doubleClicked_ = false;
-    pointer_.Restart(PrefInt("Mouse.TimeOut", 2));
-    if (int command = DoubleClickCommand(PrefInt("Mouse.LeftDbl", 0)))
+    pointer_.Restart(PrefInt(ctx_.prefs, "Mouse.TimeOut"));
+    if (int command = DoubleClickCommand(PrefInt(ctx_.prefs, "Mouse.LeftDbl")))
       ExecCommand(command);
-  } else if (e->button() == Qt::RightButton && RightRelease(PrefInt("Mouse.Right", 0)).menu) {
+  } else if (e->button() == Qt::RightButton && RightRelease(PrefInt(ctx_.prefs, "Mouse.Right")).menu) {
     OpenMenu(e->globalPosition().toPoint(), false, false);
   }
 }
@@ -280,7 +277,7 @@ void TfrMain::VideoMouseRelease(QMouseEvent* e) {
 void TfrMain::VideoMouseMove(QMouseEvent* e) {
   const QPoint at = e->globalPosition().toPoint();
   if (at != lastGlobal_) {
-    pointer_.Moved(PrefInt("Mouse.TimeOut", 2));
+    pointer_.Moved(PrefInt(ctx_.prefs, "Mouse.TimeOut"));
     menuOpen_ = false;
     UpdatePointer();
     if (ctx_.dsh && ctx_.dsh->isDVD) // the menu button under the pointer lights up
@@ -305,8 +302,8 @@ void TfrMain::VideoMouseMove(QMouseEvent* e) {
       TRect r{to.x(), to.y(), to.x() + g.width(), to.y() + g.height()};
       std::vector<TMonitor> monitors = Monitors();
       int m = ChooseMonitor(r, monitors);
-      bool sticky = Pref(ctx_.prefs, "FrontEnd.Sticky", "1") == "1";
-      bool inside = Pref(ctx_.prefs, "FrontEnd.DoNotAcrossWorkArea", "0") == "1";
+      bool sticky = PrefBool(ctx_.prefs, "FrontEnd.Sticky");
+      bool inside = PrefBool(ctx_.prefs, "FrontEnd.DoNotAcrossWorkArea");
       if (m >= 0 && (sticky || inside)) {
         const TMonitor& mon = monitors[static_cast<size_t>(m)];
         r = SnapWindow(r, mon.work, mon.bounds.Width(), sticky, inside);
@@ -330,8 +327,8 @@ void TfrMain::WheelStep(bool up) {
   int zoom = 0;
   if (FileOpen() && ctx_.dsh && ctx_.dsh->DisplayWidth() > 0)
     zoom = panel_->width() * 100 / ctx_.dsh->DisplayWidth();
-  TWheelAction a = WheelAction(PrefInt("Mouse.Wheel", 0), Pref(ctx_.prefs, "Mouse.WheelInvert", "0") == "1", up, zoom,
-                               fullScreen_, PrefInt("Video.SpeedPlayRate", 13));
+  TWheelAction a = WheelAction(PrefInt(ctx_.prefs, "Mouse.Wheel"), PrefBool(ctx_.prefs, "Mouse.WheelInvert"), up, zoom,
+                               fullScreen_, PrefInt(ctx_.prefs, "Video.SpeedPlayRate"));
   if (a.command)
     ExecCommand(a.command);
   if (a.zoomPercent > 0)

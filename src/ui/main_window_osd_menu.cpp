@@ -1,4 +1,5 @@
 // The main window's popup menu and OSD texts: fonts, faces and layout, and what the menu shows.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 
 #include "commands/command_codes.h"
@@ -49,19 +50,18 @@ void TfrMain::contextMenuEvent(QContextMenuEvent* e) {
 
 void TfrMain::ApplyFonts() {
   IPrefs* p = ctx_.prefs;
-  osd_[0]->SetFontAndColour(
-      StoredFont(p, "OSD.Info.Font.Family", "Arial Narrow", "OSD.Info.Font.Size", 16, "OSD.Info.Font.Bold", "1"),
-      StoredColour(p, "OSD.Info.Font.Color", 14539042));
+  osd_[0]->SetFontAndColour(StoredFont(p, "OSD.Info.Font.Family", "OSD.Info.Font.Size", "OSD.Info.Font.Bold"),
+                            StoredColour(p, "OSD.Info.Font.Color", 14539042));
   const QFont subs = SubtitlePrefFont(p);
   const QColor subsColour = SubtitlePrefColour(p);
-  const bool solid = Pref(p, "OSD.BG.IsColor", "0") == "1";
+  const bool solid = PrefBool(p, "OSD.BG.IsColor");
   const QColor bg = StoredColour(p, "OSD.BG.Color", 0);
   for (int i = 0; i < 3; ++i) {
     if (i > 0)
       osd_[i]->SetFontAndColour(subs, subsColour);
     osd_[i]->SetBackground(solid, bg);
   }
-  osd_[0]->SetAlignment(InfoAlignment(StrToIntDef(Pref(p, "OSD.Info.Pos", "1"), 1)));
+  osd_[0]->SetAlignment(InfoAlignment(PrefInt(p, "OSD.Info.Pos")));
   LayoutOsd();
 }
 
@@ -84,7 +84,7 @@ TOsdFace TfrMain::OsdFace(int which) const {
   which = std::clamp(which, 0, 2);
   face.font = osd_[which]->TextFont();
   face.colour = osd_[which]->TextColour();
-  face.charset = StrToIntDef(Pref(ctx_.prefs, which == 0 ? "OSD.Info.Font.Charset" : "Subtitles.Charset", "1"), 1);
+  face.charset = PrefInt(ctx_.prefs, which == 0 ? "OSD.Info.Font.Charset" : "Subtitles.Charset");
   face.alignment = osd_[0]->Alignment();
   return face;
 }
@@ -106,10 +106,9 @@ void TfrMain::LayoutOsd() {
   info->Place(0, w, OsdBottomAnchored(info->Alignment()) ? bottom - 1 : top + 1);
   for (int i = 1; i < 3; ++i) {
     const std::string model = "App.Subs.VPos" + std::to_string(i - 1);
-    const int vpos =
-        ctx_.models && ctx_.models->GetModel(model)
-            ? ctx_.models->GetInt(model)
-            : StrToIntDef(Pref(ctx_.prefs, i == 1 ? "Subtitles.Pos1" : "Subtitles.Pos2", i == 1 ? "5" : "75"), 5);
+    const int vpos = ctx_.models && ctx_.models->GetModel(model)
+                         ? ctx_.models->GetInt(model)
+                         : PrefInt(ctx_.prefs, i == 1 ? "Subtitles.Pos1" : "Subtitles.Pos2");
     TOsdAnchor a = SubtitleAnchor(std::clamp(vpos, 0, 100), h);
     osd_[i]->SetAlignment(a.alignment);
     // In the overlay the text stays clear of the panels over the picture.
@@ -154,7 +153,7 @@ TMenuFacts TfrMain::MenuFacts() const {
   }
   f.selected = grid_ ? grid_->Logic().FocusEntry() : f.current;
   f.playlistPanelShown = PlaylistPanelShown();
-  f.playlistExternal = ctx_.prefs && ctx_.prefs->GetBool("Playlist.External");
+  f.playlistExternal = PrefBool(ctx_.prefs, "Playlist.External");
   if (ctx_.drives)
     f.drives = ctx_.drives();
   return f;

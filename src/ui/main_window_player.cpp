@@ -1,4 +1,5 @@
 // The main window's side of the player: cover, controls, volume, the timer's tick and the picture's properties.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 
 #include "commands/command_codes.h"
@@ -52,7 +53,7 @@ void TfrMain::ShowCover(const std::string& mediaFile) {
   // A cover of the file's folder wins over a logo of the program's Logo folder.
   std::string chosen;
   std::error_code ec;
-  if (Pref(ctx_.prefs, "FrontEnd.HideLogo", "1") == "1" && fs::is_directory(ExeDir() + "Logo", ec)) {
+  if (PrefBool(ctx_.prefs, "FrontEnd.HideLogo") && fs::is_directory(ExeDir() + "Logo", ec)) {
     std::vector<std::string> logos;
     for (const auto& item : fs::directory_iterator(ExeDir() + "Logo", ec)) {
       std::string ext = LowerCase(item.path().extension().string());
@@ -69,7 +70,7 @@ void TfrMain::ShowCover(const std::string& mediaFile) {
   if (!chosen.empty())
     picture = LoadPicture(chosen); // a picture that cannot be read counts as none
   coverShown_ = !picture.isNull() && SameText(fs::path(chosen).stem().string(), "cover");
-  const bool takeSize = Pref(ctx_.prefs, "OnOpen.CoverResize", "0") == "1";
+  const bool takeSize = PrefBool(ctx_.prefs, "OnOpen.CoverResize");
   panel_->SetScaleToFit(!takeSize);
   if (picture.isNull()) {
     if (chosen.empty())
@@ -90,13 +91,12 @@ void TfrMain::ShowCover(const std::string& mediaFile) {
     if (m >= 0) {
       QSize extra = ExtraSize();
       TRect r = CoverWindowRect(window, TSize{extra.width(), extra.height()}, TSize{picture.width(), picture.height()},
-                                monitors[static_cast<size_t>(m)],
-                                ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.DoNotAcrossWorkArea"));
+                                monitors[static_cast<size_t>(m)], PrefBool(ctx_.prefs, "FrontEnd.DoNotAcrossWorkArea"));
       resize(r.Width(), r.Height());
       move(r.left, r.top);
     }
   }
-  if (Pref(ctx_.prefs, "OnOpen.CoverCenter", "0") == "1")
+  if (PrefBool(ctx_.prefs, "OnOpen.CoverCenter"))
     CenterWindow();
 }
 
@@ -152,8 +152,8 @@ void TfrMain::UpdateButtons() {
                                          {cmdSpeedPlay, playState_ == TPlayState::SpeedPlay},
                                          {cmdMute, muted_},
                                          {cmdPlaylist, ctx_.models && ctx_.models->GetInt("Window.PlayList") != 0},
-                                         {cmdRepeat, ctx_.prefs && ctx_.prefs->GetBool("Playlist.Repeat")},
-                                         {cmdBookmarks, ctx_.prefs && ctx_.prefs->GetBool("Playlist.ShowBookmarks")},
+                                         {cmdRepeat, PrefBool(ctx_.prefs, "Playlist.Repeat")},
+                                         {cmdBookmarks, PrefBool(ctx_.prefs, "Playlist.ShowBookmarks")},
                                          {cmdStayOnTop, StayOnTop()}};
   for (auto [code, on] : states)
     if (THoverButton* b = Button(code))
@@ -244,14 +244,14 @@ void TfrMain::Tick(const QTime& now) {
       SetSeekRange(d);
     if (d != 0 && !seek_->Dragging())
       seek_->SetPosition(p);
-    bool reverse = ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.ReversePlayTime");
+    bool reverse = PrefBool(ctx_.prefs, "FrontEnd.ReversePlayTime");
     std::string text =
         FormatTime("{H}:{M}:{S}", reverse ? d - p : p) + (reverse ? "\\" : "/") + FormatTime("{H}:{M}:{S}", d);
     position_->SetText(text);
     // The known ending of an episode is skipped.
     if (ctx_.endingMark && ctx_.playlist) {
       auto [mark, marked] = ctx_.endingMark();
-      if (mark > 0 && EndingReached(p, d, mark, marked, Pref(ctx_.prefs, "OnOpen.AutoSeek", "1") == "1"))
+      if (mark > 0 && EndingReached(p, d, mark, marked, PrefBool(ctx_.prefs, "OnOpen.AutoSeek")))
         ctx_.playlist->Next();
     }
   }
@@ -276,7 +276,7 @@ void TfrMain::Tick(const QTime& now) {
 }
 
 void TfrMain::UpdateOverlay() {
-  if (!fullScreen_ || fullScreenFlags_.panelsPinned || PrefInt("Mouse.HoverCPanel", 0) != 1) {
+  if (!fullScreen_ || fullScreenFlags_.panelsPinned || PrefInt(ctx_.prefs, "Mouse.HoverCPanel") != 1) {
     overlayShown_ = false;
     return;
   }
@@ -284,7 +284,7 @@ void TfrMain::UpdateOverlay() {
   if (!sc)
     return;
   const QRect m = sc->geometry();
-  const bool noCaption = ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.NeverFullScrCaption");
+  const bool noCaption = PrefBool(ctx_.prefs, "FrontEnd.NeverFullScrCaption");
   const QPoint at = QCursor::pos();
   const bool wanted =
       HoverOverlayWanted(at.x(), at.y(), TRect{m.left(), m.top(), m.left() + m.width(), m.top() + m.height()},

@@ -1,4 +1,5 @@
 // The main window's playlist panel: the grid, its colours and options, and the panel's width.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 #include "ui/main_window_parts.h"
 
@@ -39,7 +40,7 @@ void TfrMain::CreateGrid() {
   };
   if (ctx_.prefs) {
     grid_->ApplyFontAndOptions(*ctx_.prefs);
-    grid_->SetShowBookmarks(ctx_.prefs->GetBool("Playlist.ShowBookmarks"));
+    grid_->SetShowBookmarks(PrefBool(ctx_.prefs, "Playlist.ShowBookmarks"));
   }
   ApplyGridColours();
   grid_->Refresh();

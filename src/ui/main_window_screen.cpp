@@ -1,4 +1,5 @@
 // The main window on the screen: minimising and the tray, full screen, zoom and staying on top.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 
 #include "commands/command_codes.h"
@@ -37,7 +38,7 @@ namespace zv {
 // Minimising and the tray
 
 void TfrMain::UpdateTrayIcon() {
-  const bool wanted = ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.MinimizeToTray");
+  const bool wanted = PrefBool(ctx_.prefs, "FrontEnd.MinimizeToTray");
   if (!wanted) {
     delete tray_;
     tray_ = nullptr;
@@ -62,11 +63,10 @@ void TfrMain::MinimiseWindow(bool hideEverything) {
     return;
   minimising_ = true; // until the window shows again: the window manager's echo is not a second minimise
   runningBeforeMinimise_ = Running();
-  if (runningBeforeMinimise_ && FileOpen() &&
-      (hideEverything || (ctx_.prefs && ctx_.prefs->GetBool("OnMinimize.Pause"))))
+  if (runningBeforeMinimise_ && FileOpen() && (hideEverything || (PrefBool(ctx_.prefs, "OnMinimize.Pause"))))
     ShowPaused();
   hiddenByBossKey_ = hideEverything;
-  bool toTray = ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.MinimizeToTray");
+  bool toTray = PrefBool(ctx_.prefs, "FrontEnd.MinimizeToTray");
   if (toTray && !QSystemTrayIcon::isSystemTrayAvailable()) {
     Log("TfrMain.MinimiseWindow: no notification area, minimised normally");
     toTray = false;
@@ -101,7 +101,7 @@ void TfrMain::RestoreWindow() {
     if (w)
       w->show();
   hiddenDialogs_.clear();
-  if (runningBeforeMinimise_ && FileOpen() && Pref(ctx_.prefs, "OnMinimize.RestorePlayback", "1") == "1" &&
+  if (runningBeforeMinimise_ && FileOpen() && PrefBool(ctx_.prefs, "OnMinimize.RestorePlayback") &&
       playState_ == TPlayState::Paused)
     ShowPlaying();
   runningBeforeMinimise_ = false;
@@ -139,7 +139,7 @@ void TfrMain::ControlPanelCommand() {
 }
 
 void TfrMain::ToggleBookmarks() {
-  bool on = !(ctx_.prefs && ctx_.prefs->GetBool("Playlist.ShowBookmarks"));
+  bool on = !(PrefBool(ctx_.prefs, "Playlist.ShowBookmarks"));
   if (ctx_.prefs)
     ctx_.prefs->SetBool("Playlist.ShowBookmarks", on);
   if (grid_)
@@ -172,9 +172,9 @@ void TfrMain::EnterFullScreen() {
   fullScreen_ = true;
   border_.SetFramed(false);
   panel_->SetFullScreen(true);
-  if (modeSwitch_ && ctx_.prefs && ctx_.prefs->GetBool("Video.ChangeResolution"))
-    modeSwitch_->Enter(StrToIntDef(Pref(ctx_.prefs, "Video.ChangeResolution.Width", "640"), 640),
-                       StrToIntDef(Pref(ctx_.prefs, "Video.ChangeResolution.Height", "480"), 480));
+  if (modeSwitch_ && PrefBool(ctx_.prefs, "Video.ChangeResolution"))
+    modeSwitch_->Enter(PrefInt(ctx_.prefs, "Video.ChangeResolution.Width"),
+                       PrefInt(ctx_.prefs, "Video.ChangeResolution.Height"));
   // The monitor nearest the window's centre, relative to the monitors' sizes.
   QRect g = frameGeometry();
   int chosen = ChooseMonitor(TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, Monitors());
@@ -183,7 +183,7 @@ void TfrMain::EnterFullScreen() {
     windowHandle()->setScreen(screens[chosen]);
     move(screens[chosen]->geometry().topLeft());
   }
-  caption_->setVisible(!cpanel_->isHidden() && !(ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.NeverFullScrCaption")));
+  caption_->setVisible(!cpanel_->isHidden() && !(PrefBool(ctx_.prefs, "FrontEnd.NeverFullScrCaption")));
   showFullScreen();
   ApplySizeLimits();
   SetStayOnTop(StayOnTop());
@@ -200,7 +200,7 @@ void TfrMain::LeaveFullScreen() {
   if (modeSwitch_)
     modeSwitch_->Leave();
   showNormal();
-  caption_->setVisible(!cpanel_->isHidden() || (ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.AlwaysWindowCaption")));
+  caption_->setVisible(!cpanel_->isHidden() || (PrefBool(ctx_.prefs, "FrontEnd.AlwaysWindowCaption")));
   ApplySizeLimits();
   PlaceVideoRect(videoRect_);
   SetStayOnTop(StayOnTop());
@@ -243,8 +243,8 @@ void TfrMain::ToggleFullScreen() {
   TFullScreenPrefs prefs;
   if (ctx_.prefs) {
     prefs.rememberMode = StrToIntDef(ctx_.prefs->GetString("FrontEnd.RememberPanelsState"), 0);
-    prefs.onOpenFullScreen = ctx_.prefs->GetBool("OnOpen.FullScreen");
-    prefs.hoverPanel = ctx_.prefs->GetBool("Mouse.HoverCPanel");
+    prefs.onOpenFullScreen = PrefBool(ctx_.prefs, "OnOpen.FullScreen");
+    prefs.hoverPanel = PrefBool(ctx_.prefs, "Mouse.HoverCPanel");
   }
   TFullScreenTarget target(*this);
   RunFullScreenCommand(target, fullScreenFlags_, prefs);
@@ -296,7 +296,7 @@ void TfrMain::CenterWindow() {
 }
 
 void TfrMain::SetStayOnTop(bool on) {
-  bool top = on || (fullScreen_ && Pref(ctx_.prefs, "Video.StayOnTopInFullScreenMode", "1") == "1");
+  bool top = on || (fullScreen_ && PrefBool(ctx_.prefs, "Video.StayOnTopInFullScreenMode"));
   // Through the native window's flag: setting the widget's flags would re-create the window.
   if (windowHandle())
     windowHandle()->setFlag(Qt::WindowStaysOnTopHint, top);
@@ -304,7 +304,7 @@ void TfrMain::SetStayOnTop(bool on) {
     setWindowFlag(Qt::WindowStaysOnTopHint, top);
 }
 
-bool TfrMain::StayOnTop() const { return ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.StayOnTop"); }
+bool TfrMain::StayOnTop() const { return PrefBool(ctx_.prefs, "FrontEnd.StayOnTop"); }
 
 void TfrMain::ToggleStayOnTop() {
   bool on = !StayOnTop();

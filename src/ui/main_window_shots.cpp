@@ -1,4 +1,5 @@
 // The main window's screen shots: of the picture, and of the skin as drawn.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 
 #include "core/skin_text.h"
@@ -26,8 +27,8 @@ std::string TfrMain::TakeScreenShot() {
   const bool disc = ctx_.dsh->isDVD;
   const std::string base = ScreenShotBase(media);
   const std::string folder =
-      ScreenShotFolder(Pref(ctx_.prefs, "App.ScreenShotDir", ""), TSystemHelper::MyDocumentsDir(),
-                       PrefInt("Video.CreateRelatedDirectoryName", 0) == 1, base);
+      ScreenShotFolder(PrefText(ctx_.prefs, "App.ScreenShotDir"), TSystemHelper::MyDocumentsDir(),
+                       PrefInt(ctx_.prefs, "Video.CreateRelatedDirectoryName") == 1, base);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string file = folder + ScreenShotName(base, at);
@@ -47,7 +48,7 @@ std::string TfrMain::TakeScreenShot() {
       ctx_.osd(Lang("OSD.ScreenShotFailed") + " " + base);
     return {};
   }
-  if (PrefInt("App.ScreenShotJPEG", 1) == 1)
+  if (PrefInt(ctx_.prefs, "App.ScreenShotJPEG") == 1)
     file = ConvertShotToJpeg(file);
   if (ctx_.osd)
     ctx_.osd(Lang("OSD.ScreenShot") + " " + std::filesystem::path(file).filename().string());

@@ -1,4 +1,5 @@
 // The main window's skins: the built-in look's colours and a package skin built over the window.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 #include "ui/main_window_parts.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 void TfrMain::ApplySkin(const std::string& name) {
   TLogScope scope("TfrMain.ApplySkin");
   RemovePackageSkin();
-  bool randomOn = ctx_.prefs && ctx_.prefs->GetBool("FrontEnd.Skin.Random");
+  bool randomOn = PrefBool(ctx_.prefs, "FrontEnd.Skin.Random");
   TSkinChoice choice = ChooseSkin(name, ExeDir() + "Skins", randomOn, randomSkinDone_,
                                   [](size_t n) { return static_cast<size_t>(rnd::Random(static_cast<uint32_t>(n))); });
   bool built = !choice.package.empty() && ApplyPackageSkin(choice.package);

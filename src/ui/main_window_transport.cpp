@@ -1,4 +1,5 @@
 // The main window's transport: the buttons and captions of playing, pausing and stopping, and stepping and seeking.
+#include "prefs/pref_read.h"
 #include "ui/main_window.h"
 
 #include "commands/model_manager.h"
@@ -32,8 +33,8 @@ void TfrMain::ShowPlaying() {
       if (ctx_.openFiles)
         ctx_.openFiles();
     } else {
-      if (ctx_.prefs && ctx_.prefs->GetBool("OnOpen.SeekLastPos"))
-        ctx_.playlist->SetCurrent(ctx_.prefs->GetInt("Last.PlayListIdx"));
+      if (PrefBool(ctx_.prefs, "OnOpen.SeekLastPos"))
+        ctx_.playlist->SetCurrent(PrefInt(ctx_.prefs, "Last.PlayListIdx"));
       ctx_.playlist->Play();
     }
   }
@@ -65,14 +66,14 @@ void TfrMain::ShowPaused() {
   UpdateScreenSaver();
   if (ctx_.models)
     ctx_.models->SetInt("App.SuperPlay", 0);
-  if (ctx_.prefs && ctx_.prefs->GetBool("OSD.ShowPauseTime") && ctx_.osd && ctx_.dsh && ctx_.dsh->Graph())
+  if (PrefBool(ctx_.prefs, "OSD.ShowPauseTime") && ctx_.osd && ctx_.dsh && ctx_.dsh->Graph())
     ctx_.osd(FormatTime("{H}:{M}:{S}", ctx_.dsh->GetPosition()));
 }
 
 void TfrMain::ShowSpeedPlay() {
   if (!FileOpen() || !ctx_.dsh)
     return;
-  int rate = StrToIntDef(Pref(ctx_.prefs, "Video.SpeedPlayRate", "13"), 13);
+  int rate = PrefInt(ctx_.prefs, "Video.SpeedPlayRate");
   try {
     ctx_.dsh->SetRate(rate / 10.0);
     ctx_.dsh->Run();
@@ -94,7 +95,7 @@ void TfrMain::ShowStopped() {
   position_->SetText("0:00:00/0:00:00");
   seek_->SetPosition(0);
   duration_ = 0;
-  if (ctx_.prefs && ctx_.prefs->GetString("FrontEnd.HideLogo") == "0")
+  if (!PrefBool(ctx_.prefs, "FrontEnd.HideLogo"))
     panel_->SetPicture(SkinLogo());
   else
     ShowCover("/empty/");
@@ -106,7 +107,7 @@ void TfrMain::ShowStopped() {
 
 int64_t TfrMain::NearestKeyFrame(int64_t t) const {
   bool alt = QApplication::queryKeyboardModifiers() & Qt::AltModifier;
-  if (alt || !ctx_.dsh || Pref(ctx_.prefs, "Seek.KeyFrameSeek", "1") != "1")
+  if (alt || !ctx_.dsh || PrefText(ctx_.prefs, "Seek.KeyFrameSeek") != "1")
     return t;
   return NearestKeyFrameIn(ctx_.dsh->KeyFrames(), t);
 }

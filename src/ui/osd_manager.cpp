@@ -1,4 +1,5 @@
 #include "ui/osd_manager.h"
+#include "prefs/pref_read.h"
 
 #include "core/prefs_access.h"
 #include "core/text_util.h"
@@ -31,9 +32,9 @@ TOSDManager::TOSDManager(IPrefs* prefs, IOsdView* view, TSubtitlesModel* subtitl
     : prefs_(prefs), view_(view), subtitles_(subtitles), position_(std::move(position)) {}
 
 void TOSDManager::ShowInfo(const std::string& text) {
-  if (Pref(prefs_, "OSD.Info.Show", "1") == "0")
+  if (PrefText(prefs_, "OSD.Info.Show") == "0")
     return;
-  infoTicks_ = std::max(StrToIntDef(Pref(prefs_, "OSD.Info.Duration", "4"), 4), 0) * 10;
+  infoTicks_ = std::max(PrefInt(prefs_, "OSD.Info.Duration"), 0) * 10;
   SetInfoText(infoTicks_ == 0 ? std::string() : text);
 }
 
@@ -78,7 +79,7 @@ void TOSDManager::Set(int which, const std::string& text) {
 }
 
 std::shared_ptr<TYVOSD> TOSDManager::VideoOverlay(int& width, int& height) const {
-  if (!videoOut_.overlay || !videoOut_.size || Pref(prefs_, "OSD.WithVideo", "0") != "1")
+  if (!videoOut_.overlay || !videoOut_.size || PrefText(prefs_, "OSD.WithVideo") != "1")
     return nullptr;
   std::shared_ptr<TYVOSD> overlay = videoOut_.overlay();
   if (!overlay || !videoOut_.size(width, height) || width <= 0 || height <= 0)

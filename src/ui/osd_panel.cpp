@@ -1,4 +1,5 @@
 #include "ui/osd_panel.h"
+#include "prefs/pref_read.h"
 
 #include "core/colour.h"
 #include "core/prefs_access.h"
@@ -15,16 +16,15 @@ QColor StoredColour(IPrefs* prefs, const char* key, uint32_t fallback) {
   return QColor::fromRgb(ColorToArgb(PrefColour(prefs, key, fallback)));
 }
 
-QFont StoredFont(IPrefs* prefs, const char* family, const char* familyDef, const char* size, int sizeDef,
-                 const char* bold, const char* boldDef) {
-  QFont f(QString::fromStdString(Pref(prefs, family, familyDef)));
-  f.setPointSize(std::max(StrToIntDef(Pref(prefs, size, std::to_string(sizeDef)), sizeDef), 1));
-  f.setBold(Pref(prefs, bold, boldDef) == "1");
+QFont StoredFont(IPrefs* prefs, const char* family, const char* size, const char* bold) {
+  QFont f(QString::fromStdString(PrefText(prefs, family)));
+  f.setPointSize(std::max(PrefInt(prefs, size), 1));
+  f.setBold(PrefBool(prefs, bold));
   return f;
 }
 
 QFont SubtitlePrefFont(IPrefs* prefs) {
-  return StoredFont(prefs, "Subtitles.Font", "Tahoma", "Subtitles.Size", 16, "Subtitles.Bold", "0");
+  return StoredFont(prefs, "Subtitles.Font", "Subtitles.Size", "Subtitles.Bold");
 }
 
 QColor SubtitlePrefColour(IPrefs* prefs) { return StoredColour(prefs, "Subtitles.Color", 65535); }

@@ -17,8 +17,7 @@ class IPrefs;
 
 // Fonts and colours of the preferences (colours stored 0x00BBGGRR) as Qt takes them.
 QColor StoredColour(IPrefs* prefs, const char* key, uint32_t fallback);
-QFont StoredFont(IPrefs* prefs, const char* family, const char* familyDef, const char* size, int sizeDef,
-                 const char* bold, const char* boldDef);
+QFont StoredFont(IPrefs* prefs, const char* family, const char* size, const char* bold);
 // The subtitle panels' font and colour (Subtitles.Font, .Size, .Bold, .Color).
 QFont SubtitlePrefFont(IPrefs* prefs);
 QColor SubtitlePrefColour(IPrefs* prefs);

@@ -1,4 +1,5 @@
 #include "ui/play_grid.h"
+#include "prefs/pref_read.h"
 
 #include "commands/model_manager.h"
 #include "core/colour.h"
@@ -85,14 +86,14 @@ void TPlayGrid::ApplyFontAndOptions(IPrefs& prefs) {
   font_.setPointSize(points);
   font_.setBold(stored.bold);
   rowHeight_ = points * logicalDpiY() / 72 + 5;
-  logic_.showNumbers = Pref(&prefs, "PlayList.ShowNumbers", "1") == "1";
-  logic_.showDurations = Pref(&prefs, "PlayList.ShowDuration", "0") == "1";
+  logic_.showNumbers = PrefBool(&prefs, "PlayList.ShowNumbers");
+  logic_.showDurations = PrefBool(&prefs, "PlayList.ShowDuration");
   UpdateScrollRange();
   viewport()->update();
 }
 
 void TPlayGrid::ApplyColours(IPrefs& prefs, const TBaseSkin& base, const TBitmap32* panelBg) {
-  if (prefs.GetBool("PlayList.UseSkinColor")) {
+  if (PrefBool(&prefs, "PlayList.UseSkinColor")) {
     background_ = base.QtColour(773, 109);
     text_ = base.QtColour(771, 104);
     playing_ = base.QtColour(762, 104);
@@ -100,7 +101,7 @@ void TPlayGrid::ApplyColours(IPrefs& prefs, const TBaseSkin& base, const TBitmap
   } else {
     selection_ = FromColor(PrefColour(&prefs, "PlayList.SelectionColor", 0xFF0000));
     background_ = FromColor(PrefColour(&prefs, "PlayList.BackgroundColor", 0x000000));
-    text_ = FromColor(static_cast<uint32_t>(StrToIntDef(Pref(&prefs, "PlayList.Font.Color", "16776960"), 16776960)));
+    text_ = FromColor(static_cast<uint32_t>(PrefInt(&prefs, "PlayList.Font.Color")));
     playing_ = QColor(255, 255, 255);
   }
   // The bookmark glyph, its key colour left out.

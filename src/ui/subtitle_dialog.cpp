@@ -1,4 +1,5 @@
 #include "ui/subtitle_dialog.h"
+#include "prefs/pref_read.h"
 
 #include "core/prefs_access.h"
 #include "skin/language_manager.h"
@@ -141,7 +142,7 @@ void TfrSubtitles::RefreshShift(int i) {
 void TfrSubtitles::ShowFace(int i) {
   TGroup& g = groups_[i];
   g.preview->setFont(g.font);
-  g.preview->setText(PlainMenuText(Pref(host_.prefs, "Subtitles.Text", "Zelvar forever")));
+  g.preview->setText(PlainMenuText(PrefText(host_.prefs, "Subtitles.Text")));
   g.preview->setStyleSheet(
       QStringLiteral("QPushButton#SubtitlePreview { color: %1; background: #202226; }").arg(g.colour.name()));
   QPixmap fill(18, 18);

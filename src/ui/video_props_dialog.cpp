@@ -1,4 +1,5 @@
 #include "ui/video_props_dialog.h"
+#include "prefs/pref_read.h"
 
 #include "core/format.h"
 #include "core/prefs_access.h"
@@ -206,7 +207,7 @@ void TfrVideoProps::ApplyTexts() {
   geometryGroup_->setTitle(PlainMenuText(" " + Lang("Video.Geometry") + " "));
   fixed_->setText(PlainMenuText(Lang("Video.FixedAspectRatio")));
   aspect_[0]->setText(PlainMenuText(Lang("Video.AsIs")));
-  aspect_[3]->setText(PlainMenuText(Pref(host_.prefs, "Video.AspectRatioCustom", "47:20")));
+  aspect_[3]->setText(PlainMenuText(PrefText(host_.prefs, "Video.AspectRatioCustom")));
   if (auto* decoder = findChild<QPushButton*>("DecoderButton"))
     decoder->setText(PlainMenuText(Lang("Video.VideoDecoder")));
 }
@@ -289,7 +290,7 @@ void TfrVideoProps::AspectClicked() {
     else if (aspect_[2]->isChecked())
       x = 16, y = 9;
     else if (aspect_[3]->isChecked())
-      std::tie(x, y) = CustomAspectRatio(Pref(host_.prefs, "Video.AspectRatioCustom", "47:20"));
+      std::tie(x, y) = CustomAspectRatio(PrefText(host_.prefs, "Video.AspectRatioCustom"));
   }
   props->SetAspectRatio(x, y);
   refreshing_ = false;

@@ -1,5 +1,6 @@
 #include "core/text_util.h"
 #include "prefs/file_types.h"
+#include "prefs/pref_read.h"
 #include "prefs/prefs_setup.h"
 #include "prefs/store_folder.h"
 #include "prefs/xml_prefs.h"
@@ -106,6 +107,40 @@ TEST(DefaultDocument, SectionsAndKeysInOrder) {
   ASSERT_EQ(gk->ChildCount(), 12u);
   EXPECT_EQ(gk->Child(0)->GetAttr("Name"), "Воспроизведение / Пауза");
   EXPECT_EQ(gk->Child(11)->GetAttr("Key"), "Alt+`");
+}
+
+TEST(PrefRead, AStoredValueWinsAndAMissingOneReadsAsTheDefaultDocuments) {
+  TXMLTree doc;
+  doc.LoadFromString("<ZV><Seek KeyJump=\"30\" KeySeek=\"\"/><OnOpen Resize=\"no\"/>"
+                     "<Sound Volume=\"loud\"/></ZV>");
+  TXMLPrefs stored(doc.Root());
+  struct Case {
+    const char* key;
+    IPrefs* prefs;
+    std::string text;
+    bool on;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {"Seek.KeyJump", &stored, "30", false, 30},   // stored
+      {"seek.keyjump", &stored, "30", false, 30},   // keys in any letter case
+      {"Seek.KeySeek", &stored, "10", false, 10},   // stored empty: the default
+      {"Seek.KeySeek", nullptr, "10", false, 10},   // no store at all
+      {"OnOpen.Center", &stored, "1", true, 1},     // missing from the store
+      {"OnOpen.Resize", &stored, "no", false, 1},   // a word that is no number: the default's
+      {"Sound.Volume", &stored, "loud", false, 85}, // the same for a number
+      {"No.Such.Key", &stored, "", false, 0},       // in neither
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrefText(c.prefs, c.key), c.text) << c.key;
+    EXPECT_EQ(PrefBool(c.prefs, c.key), c.on) << c.key;
+    EXPECT_EQ(PrefInt(c.prefs, c.key), c.number) << c.key;
+  }
+  TXMLTree words;
+  words.LoadFromString("<ZV><OnOpen Center=\"On\" Resize=\"YES\"/></ZV>");
+  TXMLPrefs wordy(words.Root());
+  EXPECT_TRUE(PrefBool(&wordy, "OnOpen.Center"));
+  EXPECT_TRUE(PrefBool(&wordy, "OnOpen.Resize"));
 }
 
 TEST(InitPrefs, FillsCharsetsAndLanguage) {
