@@ -2,6 +2,7 @@
 // thread reading /proc/stat every 300 ms, against a bare Qt window whose 200 ms timer sets a clock
 // label. Both run shown for the same time on one platform; the figure is the process's CPU time
 // (user + system) as a share of one core.
+#include "lambda_window_host.h"
 #include "map_prefs.h"
 #include "platform/cpu_meter.h"
 #include "ui/main_window.h"
@@ -46,10 +47,12 @@ int main(int argc, char** argv) {
     zvtest::MapPrefs prefs;
     prefs.SetBool("Plugins.CPUUsage.Enabled", true);
     zv::TCPU cpu;
+    zvtest::LambdaWindowHost host;
+    host.cpuReading = [&] { return cpu.Reading(); };
     zv::TfrMain window;
     zv::TMainContext ctx;
     ctx.prefs = &prefs;
-    ctx.cpuReading = [&] { return cpu.Reading(); };
+    ctx.host = &host;
     window.SetContext(ctx);
     window.resize(480, 360);
     window.show();

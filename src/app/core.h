@@ -37,6 +37,7 @@ namespace zv {
 
 class TfrMain;
 class IMainWindow;
+class IMainWindowHost;
 class ICommandPoster;
 class TDownloader;
 class TQtCommandPoster;
@@ -162,6 +163,7 @@ private:
   void CloseToolWindows();
   void DestroyMainWindow();
   friend class TCorePlaylistHost;
+  friend class TCoreWindowHost;
 
   // Deletes the window layer's objects where their types are known, so that the core's own files
   // need not know them.
@@ -170,6 +172,7 @@ private:
     void operator()(TfrAdvPList* p) const;
     void operator()(TQtDispatcher* p) const;
     void operator()(TQtCommandPoster* p) const;
+    void operator()(IMainWindowHost* p) const;
   };
   template <class T>
   using TWindowPtr = std::unique_ptr<T, TWindowDeleter>;
@@ -224,6 +227,7 @@ private:
   // Sets up what the preference pages act on.
   void FillConfigHost(TConfigHost& host);
   TWindowPtr<TQtCommandPoster> poster_;
+  TWindowPtr<IMainWindowHost> windowHost_; // the main window's view of the program
   std::unique_ptr<TCommandCenter> commands_;
   std::unique_ptr<TDownloader> downloader_;
   QTimer* timer_ = nullptr;

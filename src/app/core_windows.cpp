@@ -35,6 +35,7 @@ void TCore::TWindowDeleter::operator()(TOSDManager* p) const { delete p; }
 void TCore::TWindowDeleter::operator()(TfrAdvPList* p) const { delete p; }
 void TCore::TWindowDeleter::operator()(TQtDispatcher* p) const { delete p; }
 void TCore::TWindowDeleter::operator()(TQtCommandPoster* p) const { delete p; }
+void TCore::TWindowDeleter::operator()(IMainWindowHost* p) const { delete p; }
 
 IMainWindow* TCore::Window() const { return main_; }
 

@@ -37,63 +37,75 @@
 namespace zv {
 
 // The main window's view of the program.
+class TCoreWindowHost : public IMainWindowHost {
+public:
+  explicit TCoreWindowHost(TCore& core) : core_(core) {}
+  void ShowOsd(const std::string& text) override { core_.ShowOSD(text); }
+  std::string VersionTitle() override { return core_.version_->Format("{P} {MAJ}.{MIN}{RI}"); }
+  std::string VersionText() override { return core_.version_->Format("{MAJ}.{MIN}{RI}"); }
+  void OpenFiles() override {
+    if (core_.executor_)
+      core_.executor_->OpenFiles();
+  }
+  void DropFiles(const std::vector<std::string>& files, bool into) override { core_.DropFiles(files, into); }
+  bool FullScreenSwitch() override { return core_.params_.HasSwitch("FULLSCREEN"); }
+  std::string SwitchValue(const std::string& name) override { return core_.params_.GetValue(name); }
+  std::string CommandHint(int code) override {
+    std::string hint = TCommandCenter::CommandName(code);
+    std::string key = CommandKey(code);
+    return key.empty() ? hint : hint + " (" + key + ")";
+  }
+  std::string CommandKey(int code) override { return core_.commands_ ? core_.commands_->GetKey(code) : std::string(); }
+  int KeyCommand(const std::string& name) override { return core_.commands_ ? core_.commands_->Find(name, "") : 0; }
+  bool MeasuresDurations() override { return true; }
+  int64_t MeasureDuration(const std::string& name) override {
+    return TDurationSniffer::MeasureWith(core_.MediaInfoContext().detector, name);
+  }
+  std::pair<int64_t, int64_t> EndingMark() override {
+    return core_.executor_ ? std::make_pair(core_.executor_->EndingMark(), core_.executor_->MarkedDuration())
+                           : std::make_pair(int64_t{0}, int64_t{0});
+  }
+  std::optional<int> CpuReading() override {
+    return core_.cpu_ ? std::optional<int>(core_.cpu_->Reading()) : std::nullopt;
+  }
+  void SetMainVolume(int volume, bool muted) override {
+    core_.sound_->muted = muted;
+    core_.sound_->SetMainVolume(volume);
+  }
+  void MonitorPower(bool on) override {
+    if (core_.system_)
+      core_.system_->MonitorPower(on);
+  }
+  // The drive menu's volumes are kept as listed, so that item i scans the volume it showed.
+  std::vector<std::string> Drives() override {
+    core_.menuVolumes_ = RemovableVolumes();
+    std::vector<std::string> captions;
+    for (const TVolume& v : core_.menuVolumes_)
+      captions.push_back(VolumeCaption(v));
+    return captions;
+  }
+
+private:
+  TCore& core_;
+};
+
 void TCore::WireMainWindow() {
   if (!main_)
     return;
+  if (PrefBool(prefs_.get(), "Plugins.CPUUsage.Enabled"))
+    cpu_ = std::make_unique<TCPU>();
+  screenSaver_ = std::make_unique<TScreenSaverGuard>(std::make_unique<TDesktopScreenSaver>());
+  displayModes_ = std::make_unique<TRandrDisplayModes>();
+  windowHost_.reset(new TCoreWindowHost(*this));
   TMainContext ctx;
   ctx.prefs = prefs_.get();
   ctx.playlist = playlist_.get();
   ctx.dsh = dsh_.get();
   ctx.models = models_.get();
-  ctx.osd = [this](const std::string& t) { ShowOSD(t); };
-  ctx.versionTitle = [this] { return version_->Format("{P} {MAJ}.{MIN}{RI}"); };
-  ctx.openFiles = [this] {
-    if (executor_)
-      executor_->OpenFiles();
-  };
-  ctx.dropFiles = [this](const std::vector<std::string>& files, bool into) { DropFiles(files, into); };
   ctx.tick = &tickNotifier_;
-  ctx.fullScreenSwitch = [this] { return params_.HasSwitch("FULLSCREEN"); };
-  ctx.switchValue = [this](const std::string& name) { return params_.GetValue(name); };
-  ctx.setMainVolume = [this](int volume, bool muted) {
-    sound_->muted = muted;
-    sound_->SetMainVolume(volume);
-  };
-  ctx.monitorPower = [this](bool on) {
-    if (system_)
-      system_->MonitorPower(on);
-  };
-  ctx.commandKey = [this](int code) { return commands_ ? commands_->GetKey(code) : std::string(); };
-  // The drive menu's volumes are kept as listed, so that item i scans the volume it showed.
-  ctx.drives = [this] {
-    menuVolumes_ = RemovableVolumes();
-    std::vector<std::string> captions;
-    for (const TVolume& v : menuVolumes_)
-      captions.push_back(VolumeCaption(v));
-    return captions;
-  };
-  if (PrefBool(prefs_.get(), "Plugins.CPUUsage.Enabled")) {
-    cpu_ = std::make_unique<TCPU>();
-    ctx.cpuReading = [this] { return cpu_ ? cpu_->Reading() : 0; };
-  }
-  screenSaver_ = std::make_unique<TScreenSaverGuard>(std::make_unique<TDesktopScreenSaver>());
   ctx.screenSaver = screenSaver_.get();
-  displayModes_ = std::make_unique<TRandrDisplayModes>();
   ctx.displayModes = displayModes_.get();
-  ctx.keyCommand = [this](const std::string& name) { return commands_ ? commands_->Find(name, "") : 0; };
-  ctx.endingMark = [this] {
-    return executor_ ? std::make_pair(executor_->EndingMark(), executor_->MarkedDuration())
-                     : std::make_pair(int64_t{0}, int64_t{0});
-  };
-  ctx.versionText = [this] { return version_->Format("{MAJ}.{MIN}{RI}"); };
-  ctx.measureDuration = [this](const std::string& name) {
-    return TDurationSniffer::MeasureWith(MediaInfoContext().detector, name);
-  };
-  ctx.commandHint = [this](int code) {
-    std::string hint = TCommandCenter::CommandName(code);
-    std::string key = commands_ ? commands_->GetKey(code) : std::string();
-    return key.empty() ? hint : hint + " (" + key + ")";
-  };
+  ctx.host = windowHost_.get();
   main_->SetContext(std::move(ctx));
 }
 

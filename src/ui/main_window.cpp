@@ -184,7 +184,7 @@ TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
   menu_ = new TFullPopupMenu(this, base_);
   menu_->facts = [this] { return MenuFacts(); };
   menu_->texts.commandName = [](int code) { return TCommandCenter::CommandName(code); };
-  menu_->texts.key = [this](int code) { return ctx_.commandKey ? ctx_.commandKey(code) : std::string(); };
+  menu_->texts.key = [this](int code) { return Host().CommandKey(code); };
   menu_->texts.lang = [this](const std::string& key) { return Lang(key); };
   menu_->texts.checked = [this](int code) { return MenuChecked(code); };
   menu_->post = [this](int code) { PostCommand(code); };
@@ -446,9 +446,9 @@ void TfrMain::RefreshHints() {
   // Tool tips: the commands' names and keys, the bars' language texts.
   bool hints = PrefBool(ctx_.prefs, "FrontEnd.ShowHints");
   for (THoverButton* b : buttons_)
-    b->setToolTip(hints && ctx_.commandHint ? PlainToolTip(ctx_.commandHint(b->Code())) : QString());
+    b->setToolTip(hints ? PlainToolTip(Host().CommandHint(b->Code())) : QString());
   for (THoverButton* b : caption_->Buttons())
-    b->setToolTip(hints && ctx_.commandHint ? PlainToolTip(ctx_.commandHint(b->Code())) : QString());
+    b->setToolTip(hints ? PlainToolTip(Host().CommandHint(b->Code())) : QString());
   clock_->setToolTip(hints ? PlainToolTip(Lang("FrontEnd.Time.Hint")) : QString());
   position_->setToolTip(hints ? PlainToolTip(Lang("FrontEnd.Position.Hint")) : QString());
   volume_->setToolTip(hints ? PlainToolTip(Lang("FrontEnd.Volume.Hint")) : QString());
@@ -458,6 +458,11 @@ void TfrMain::RefreshHints() {
 void TfrMain::SetTitle(const std::string& text) {
   title_ = text;
   setWindowTitle(OutsideText(text));
+}
+
+IMainWindowHost& TfrMain::Host() const {
+  static IMainWindowHost none;
+  return ctx_.host ? *ctx_.host : none;
 }
 
 bool TfrMain::IsHiddenForUser() const { return !isVisible() || isMinimized(); }

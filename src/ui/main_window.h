@@ -53,6 +53,49 @@ class TAudioPropsModel;
 class TFullPopupMenu;
 class TOSDPanel;
 
+// What the main window asks of the program; the core implements it. The base answers as a program
+// without those services would (nothing shown, no keys bound, no meter), so a window without a
+// host, or with a host that overrides only part of it, works.
+class IMainWindowHost {
+public:
+  virtual ~IMainWindowHost() = default;
+  // A message on the on-screen display.
+  virtual void ShowOsd(const std::string&) {}
+  // "{P} {MAJ}.{MIN}{RI}", the title while no file is open; empty for none.
+  virtual std::string VersionTitle() { return {}; }
+  // "4.4", after the program's name in the tray icon's tool tip.
+  virtual std::string VersionText() { return {}; }
+  // The open-file dialog of the application logic.
+  virtual void OpenFiles() {}
+  // Files dropped on the window: into the playlist when dropped on the shown playlist panel,
+  // else instead of it.
+  virtual void DropFiles(const std::vector<std::string>&, bool /*intoPlaylist*/) {}
+  // "/FULLSCREEN" on the program's own command line, and the value of a switch there ("/ZOOM",
+  // "/RATIO"), empty when absent.
+  virtual bool FullScreenSwitch() { return false; }
+  virtual std::string SwitchValue(const std::string&) { return {}; }
+  // A button's tool tip: the command's name and its key; the key bound to a command code, and
+  // the command a key name is bound to (0 for none).
+  virtual std::string CommandHint(int) { return {}; }
+  virtual std::string CommandKey(int) { return {}; }
+  virtual int KeyCommand(const std::string&) { return 0; }
+  // Whether the playlist grid measures the files it shows without a duration, and the duration of
+  // one (0 when it has none).
+  virtual bool MeasuresDurations() { return false; }
+  virtual int64_t MeasureDuration(const std::string&) { return 0; }
+  // The ending mark and the duration it was taken on (command 158), 100 ns units; 0 for none.
+  virtual std::pair<int64_t, int64_t> EndingMark() { return {0, 0}; }
+  // The processor-load meter's latest reading in percent; none without a meter.
+  virtual std::optional<int> CpuReading() { return std::nullopt; }
+  // The main volume (0 … 100) with the mute state: stored, shown and handed to the system mixer.
+  virtual void SetMainVolume(int /*volume*/, bool /*muted*/) {}
+  // Switches the monitor off or on (Ctrl+Alt+Shift+F1, F2).
+  virtual void MonitorPower(bool) {}
+  // The captions of the mounted optical and removable volumes, in the order their menu items
+  // post 53, 54, ...
+  virtual std::vector<std::string> Drives() { return {}; }
+};
+
 // What the main window works with once the core has created the services.
 struct TMainContext {
   IPrefs* prefs = nullptr;
@@ -61,43 +104,12 @@ struct TMainContext {
   TModelManager* models = nullptr;
   // The core's 100 ms tick.
   TBlindNotifier* tick = nullptr;
-  std::function<void(const std::string&)> osd;
-  // "{P} {MAJ}.{MIN}{RI}", the title while no file is open.
-  std::function<std::string()> versionTitle;
-  // The open-file dialog of the application logic.
-  std::function<void()> openFiles;
-  // Files dropped on the window: into the playlist when dropped on the shown playlist panel,
-  // else instead of it.
-  std::function<void(const std::vector<std::string>&, bool intoPlaylist)> dropFiles;
-  // "/FULLSCREEN" on the program's own command line.
-  std::function<bool()> fullScreenSwitch;
-  // A button's tool tip: the command's name and its key.
-  std::function<std::string(int)> commandHint;
   // Held while a picture plays.
   TScreenSaverGuard* screenSaver = nullptr;
   // The monitor's modes, changed for full screen with Video.ChangeResolution.
   IDisplayModes* displayModes = nullptr;
-  // The duration of a file the playlist grid shows without one (0 when it has none).
-  std::function<int64_t(const std::string&)> measureDuration;
-  // The command a key name is bound to (0 for none).
-  std::function<int(const std::string&)> keyCommand;
-  // The ending mark and the duration it was taken on (command 158), 100 ns units.
-  std::function<std::pair<int64_t, int64_t>()> endingMark;
-  // The processor-load meter's latest reading in percent (unset: no meter).
-  std::function<int()> cpuReading;
-  // The value of a switch on the program's own command line ("/ZOOM", "/RATIO"), empty when absent.
-  std::function<std::string(const std::string&)> switchValue;
-  // The main volume (0 … 100) with the mute state: stored, shown and handed to the system mixer.
-  std::function<void(int volume, bool muted)> setMainVolume;
-  // Switches the monitor off or on (Ctrl+Alt+Shift+F1, F2).
-  std::function<void(bool on)> monitorPower;
-  // The key bound to a command code, empty when none.
-  std::function<std::string(int)> commandKey;
-  // The captions of the mounted optical and removable volumes, in the order their menu items
-  // post 53, 54, ...
-  std::function<std::vector<std::string>()> drives;
-  // "Zelvar 4.4", the tray icon's tool tip after the program's name.
-  std::function<std::string()> versionText;
+  // The program's side; none: the base's answers.
+  IMainWindowHost* host = nullptr;
 };
 
 // The main window: the caption bar, the movie panel and the control panel inside a drawn
@@ -357,6 +369,7 @@ private:
   QColor PictureCentreColour() const;
   bool MenuChecked(int code) const;
   void PostCommand(int code);
+  IMainWindowHost& Host() const;
 
   TMainContext ctx_;
   std::string title_;

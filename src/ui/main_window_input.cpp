@@ -167,8 +167,8 @@ bool TfrMain::WindowKey(QKeyEvent* e, const std::string& name) {
   // Ctrl+Alt+Shift with F1 and F2 switch the monitor off and on, F11 opens the DVD menu; with F12
   // a picture of the window for the skin's author. The keys go on to the command table as well.
   if (mods == (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
-    if ((e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) && ctx_.monitorPower)
-      ctx_.monitorPower(e->key() == Qt::Key_F2);
+    if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2)
+      Host().MonitorPower(e->key() == Qt::Key_F2);
     if (e->key() == Qt::Key_F11) { // the disc's controls: the popup menu's DVD submenu
       menuOpen_ = true;
       menu_->OpenSubmenu(QCursor::pos(), Lang("Command.Category.9"));
@@ -176,7 +176,7 @@ bool TfrMain::WindowKey(QKeyEvent* e, const std::string& name) {
     if (e->key() == Qt::Key_F12 && SaveSkinShot(TSystemHelper::MyDocumentsDir() + "Zelvar_skinshot.bmp"))
       Alert(Lang("FrontEnd.SkinShot.Done"), this);
   }
-  const int command = ctx_.keyCommand ? ctx_.keyCommand(name) : 0;
+  const int command = Host().KeyCommand(name);
   // The first key after a stop: play, play/pause and pause run three times in all (so that a
   // press always ends playing); a command that opens a dialog, with nothing to play, once.
   if (firstKeyAfterStop_) {
@@ -212,8 +212,8 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
       LayoutOsd();
       PlaceVideo();
       // The picture fits itself to the new area; OSD.ShowSize tells its size.
-      if (FileOpen() && ctx_.osd && PrefInt(ctx_.prefs, "OSD.ShowSize") == 1)
-        ctx_.osd(Format("%dx%d", panel_->width(), panel_->height()));
+      if (FileOpen() && PrefInt(ctx_.prefs, "OSD.ShowSize") == 1)
+        Host().ShowOsd(Format("%dx%d", panel_->width(), panel_->height()));
       break;
     default: break;
     }
@@ -249,8 +249,7 @@ void TfrMain::VideoMousePress(QMouseEvent* e) {
   if (a.stepWheel && ctx_.prefs) {
     int f = NextWheelFunction(PrefInt(ctx_.prefs, "Mouse.Wheel"));
     ctx_.prefs->SetInt("Mouse.Wheel", f);
-    if (ctx_.osd)
-      ctx_.osd(Lang("Config.Mouse.Wheel") + ": " + Lang(Format("Config.Mouse.Wheel.%d", f)));
+    Host().ShowOsd(Lang("Config.Mouse.Wheel") + ": " + Lang(Format("Config.Mouse.Wheel.%d", f)));
   }
   UpdatePointer();
 }
@@ -335,8 +334,7 @@ void TfrMain::WheelStep(bool up) {
     ZoomToPercent(a.zoomPercent);
   if (a.speedRate > 0 && ctx_.prefs) {
     ctx_.prefs->SetInt("Video.SpeedPlayRate", a.speedRate);
-    if (ctx_.osd)
-      ctx_.osd(Lang("Config.Mouse.Wheel.6") + "- " + std::to_string(a.speedRate));
+    Host().ShowOsd(Lang("Config.Mouse.Wheel.6") + "- " + std::to_string(a.speedRate));
     ShowSpeedPlay();
   }
 }
@@ -368,8 +366,7 @@ void TfrMain::dropEvent(QDropEvent* e) {
   const QPoint at = e->position().toPoint();
   const bool intoPlaylist =
       PlaylistPanelShown() && QRect(plistPanel_->mapTo(this, QPoint(0, 0)), plistPanel_->size()).contains(at);
-  if (ctx_.dropFiles)
-    ctx_.dropFiles(files, intoPlaylist);
+  Host().DropFiles(files, intoPlaylist);
 }
 
 } // namespace zv

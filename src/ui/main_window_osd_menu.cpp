@@ -154,8 +154,7 @@ TMenuFacts TfrMain::MenuFacts() const {
   f.selected = grid_ ? grid_->Logic().FocusEntry() : f.current;
   f.playlistPanelShown = PlaylistPanelShown();
   f.playlistExternal = PrefBool(ctx_.prefs, "Playlist.External");
-  if (ctx_.drives)
-    f.drives = ctx_.drives();
+  f.drives = Host().Drives();
   return f;
 }
 

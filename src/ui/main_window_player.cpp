@@ -167,8 +167,7 @@ void TfrMain::EnableTimer() {
 
 void TfrMain::ApplyVolume() {
   const int v = std::clamp(volume_->Value(), 0, 100);
-  if (ctx_.setMainVolume)
-    ctx_.setMainVolume(v, muted_);
+  Host().SetMainVolume(v, muted_);
   if (audioProps_)
     audioProps_->Apply();
 }
@@ -219,8 +218,7 @@ void TfrMain::ShowFileInfo() {
   QTime now = QTime::currentTime();
   m.hour = now.hour();
   m.minute = now.minute();
-  if (ctx_.osd)
-    ctx_.osd(FileInfoMessage(m));
+  Host().ShowOsd(FileInfoMessage(m));
 }
 
 void TfrMain::ForceForeground() {
@@ -249,8 +247,8 @@ void TfrMain::Tick(const QTime& now) {
         FormatTime("{H}:{M}:{S}", reverse ? d - p : p) + (reverse ? "\\" : "/") + FormatTime("{H}:{M}:{S}", d);
     position_->SetText(text);
     // The known ending of an episode is skipped.
-    if (ctx_.endingMark && ctx_.playlist) {
-      auto [mark, marked] = ctx_.endingMark();
+    if (ctx_.playlist) {
+      auto [mark, marked] = Host().EndingMark();
       if (mark > 0 && EndingReached(p, d, mark, marked, PrefBool(ctx_.prefs, "OnOpen.AutoSeek")))
         ctx_.playlist->Next();
     }
@@ -268,8 +266,8 @@ void TfrMain::Tick(const QTime& now) {
       ShowPlaying();
     ApplyCommandLineView();
   }
-  if (ctx_.cpuReading) {
-    meterShown_ += (ctx_.cpuReading() - meterShown_) / 3;
+  if (const std::optional<int> reading = Host().CpuReading()) {
+    meterShown_ += (*reading - meterShown_) / 3;
     cpuLoad_->SetLoad(std::clamp(meterShown_, 0, 100));
   }
   UpdateOverlay();
@@ -299,14 +297,12 @@ void TfrMain::UpdateOverlay() {
 }
 
 void TfrMain::ApplyCommandLineView() {
-  if (ctx_.fullScreenSwitch && ctx_.fullScreenSwitch() && !fullScreen_)
+  if (Host().FullScreenSwitch() && !fullScreen_)
     ToggleFullScreen();
-  if (!ctx_.switchValue)
-    return;
   int x = 0, y = 0;
-  if (props_ && ParseRatioText(ctx_.switchValue("ZOOM"), true, x, y))
+  if (props_ && ParseRatioText(Host().SwitchValue("ZOOM"), true, x, y))
     props_->SetZoom(x, y);
-  if (ParseRatioText(ctx_.switchValue("RATIO"), false, x, y))
+  if (ParseRatioText(Host().SwitchValue("RATIO"), false, x, y))
     ShowAspect(x, y);
 }
 
@@ -314,18 +310,16 @@ void TfrMain::ShowAspect(int x, int y) {
   if (!props_)
     return;
   props_->SetAspectRatio(x, y);
-  if (!ctx_.osd)
-    return;
   if (x == 0 && y == 0)
-    ctx_.osd(Lang("OSD.AspectRatioAsIs"));
+    Host().ShowOsd(Lang("OSD.AspectRatioAsIs"));
   else if (x == 1 && y == 0)
-    ctx_.osd(Lang("OSD.AspectRatioByWidth"));
+    Host().ShowOsd(Lang("OSD.AspectRatioByWidth"));
   else if (x == 0 && y == 1)
-    ctx_.osd(Lang("OSD.AspectRatioByHeight"));
+    Host().ShowOsd(Lang("OSD.AspectRatioByHeight"));
   else if (x < 0 && y < 0)
-    ctx_.osd(Lang("OSD.AspectRatioFree"));
+    Host().ShowOsd(Lang("OSD.AspectRatioFree"));
   else if (x > 0 && y > 0)
-    ctx_.osd(Lang("OSD.AspectRatio") + Format(" %d:%d", x, y));
+    Host().ShowOsd(Lang("OSD.AspectRatio") + Format(" %d:%d", x, y));
 }
 
 void TfrMain::SetVideoProps(TVideoPropsModel* props) {
@@ -353,9 +347,9 @@ void TfrMain::ShowZoom(int dx, int dy) {
   if (!props_)
     return;
   props_->AdjustZoom(dx, dy);
-  if (ctx_.osd && ctx_.models)
-    ctx_.osd(Format("%d%% x %d%%", ctx_.models->GetInt("App.VideoProps.ZoomX"),
-                    ctx_.models->GetInt("App.VideoProps.ZoomY")));
+  if (ctx_.models)
+    Host().ShowOsd(Format("%d%% x %d%%", ctx_.models->GetInt("App.VideoProps.ZoomX"),
+                          ctx_.models->GetInt("App.VideoProps.ZoomY")));
 }
 
 std::pair<int, int> TfrMain::ShownPictureSize() const {

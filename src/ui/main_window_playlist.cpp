@@ -28,7 +28,9 @@ void TfrMain::CreateGrid() {
   if (!ctx_.playlist)
     return;
   grid_ = new TPlayGrid(plistPanel_, *ctx_.playlist, ctx_.models);
-  grid_->Logic().measure = ctx_.measureDuration;
+  grid_->Logic().measure = nullptr;
+  if (Host().MeasuresDurations())
+    grid_->Logic().measure = [this](const std::string& name) { return Host().MeasureDuration(name); };
   grid_->fileOpen = [this] { return FileOpen(); };
   grid_->mediaHasStreams = [this] { return ctx_.dsh && (ctx_.dsh->HasVideo() || ctx_.dsh->HasAudio()); };
   grid_->windowActive = [this] { return isActiveWindow(); };

@@ -54,7 +54,7 @@ void TfrMain::UpdateTrayIcon() {
         OpenMenu(QCursor::pos(), false, true);
     });
   }
-  tray_->setToolTip(PlainToolTip("Zelvar " + (ctx_.versionText ? ctx_.versionText() : std::string())));
+  tray_->setToolTip(PlainToolTip("Zelvar " + Host().VersionText()));
   tray_->show();
 }
 

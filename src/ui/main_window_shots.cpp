@@ -44,14 +44,12 @@ std::string TfrMain::TakeScreenShot() {
     QApplication::restoreOverrideCursor();
   }
   if (!written) {
-    if (ctx_.osd)
-      ctx_.osd(Lang("OSD.ScreenShotFailed") + " " + base);
+    Host().ShowOsd(Lang("OSD.ScreenShotFailed") + " " + base);
     return {};
   }
   if (PrefInt(ctx_.prefs, "App.ScreenShotJPEG") == 1)
     file = ConvertShotToJpeg(file);
-  if (ctx_.osd)
-    ctx_.osd(Lang("OSD.ScreenShot") + " " + std::filesystem::path(file).filename().string());
+  Host().ShowOsd(Lang("OSD.ScreenShot") + " " + std::filesystem::path(file).filename().string());
   return file;
 }
 

@@ -30,8 +30,7 @@ void TfrMain::ShowPlaying() {
   // While the current entry is being opened in the background, Play has nothing to start anew.
   if (!FileOpen() && ctx_.playlist && !ctx_.playlist->Opening()) {
     if (ctx_.playlist->Count() == 0) {
-      if (ctx_.openFiles)
-        ctx_.openFiles();
+      Host().OpenFiles();
     } else {
       if (PrefBool(ctx_.prefs, "OnOpen.SeekLastPos"))
         ctx_.playlist->SetCurrent(PrefInt(ctx_.prefs, "Last.PlayListIdx"));
@@ -66,8 +65,8 @@ void TfrMain::ShowPaused() {
   UpdateScreenSaver();
   if (ctx_.models)
     ctx_.models->SetInt("App.SuperPlay", 0);
-  if (PrefBool(ctx_.prefs, "OSD.ShowPauseTime") && ctx_.osd && ctx_.dsh && ctx_.dsh->Graph())
-    ctx_.osd(FormatTime("{H}:{M}:{S}", ctx_.dsh->GetPosition()));
+  if (PrefBool(ctx_.prefs, "OSD.ShowPauseTime") && ctx_.dsh && ctx_.dsh->Graph())
+    Host().ShowOsd(FormatTime("{H}:{M}:{S}", ctx_.dsh->GetPosition()));
 }
 
 void TfrMain::ShowSpeedPlay() {
@@ -100,8 +99,8 @@ void TfrMain::ShowStopped() {
   else
     ShowCover("/empty/");
   panel_->ShowVideo(false);
-  if (ctx_.versionTitle)
-    SetTitle(ctx_.versionTitle());
+  if (const std::string title = Host().VersionTitle(); !title.empty())
+    SetTitle(title);
   SetCaptionText(title_);
 }
 

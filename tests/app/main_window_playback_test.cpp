@@ -24,6 +24,7 @@
 #include "ui/video_props_dialog.h"
 #include "window_rig.h"
 
+#include "lambda_window_host.h"
 #include "qt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -230,10 +231,11 @@ TEST_F(MainWindow, DroppedFilesGoToTheDropHandlerInOrder) {
   ctx.prefs = &prefs;
   ctx.playlist = list.get();
   ctx.dsh = dsh.get();
-  ctx.dropFiles = [&](const std::vector<std::string>& files, bool intoPlaylist) {
+  windowHost.dropFiles = [&](const std::vector<std::string>& files, bool intoPlaylist) {
     dropped = files;
     into = intoPlaylist;
   };
+  ctx.host = &windowHost;
   window->SetContext(ctx);
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile("/media/b film.mkv"), QUrl::fromLocalFile("/media/a.avi"),

@@ -5,6 +5,7 @@
 #include "app/executor.h"
 #include "app/player_services.h"
 #include "commands/model_manager.h"
+#include "lambda_window_host.h"
 #include "map_prefs.h"
 #include "mediainfo/gst_media_detector.h"
 #include "platform/language_names.h"
@@ -69,6 +70,7 @@ struct MainWindow : ::testing::Test {
   TModelManager models;
   TLanguageManager lang;
   Host host;
+  zvtest::LambdaWindowHost windowHost;
   std::unique_ptr<TDirectShowHelper> dsh;
   std::unique_ptr<TfrMain> window;
   std::unique_ptr<TPlayList> list;
@@ -98,8 +100,9 @@ struct MainWindow : ::testing::Test {
     ctx.playlist = list.get();
     ctx.dsh = dsh.get();
     ctx.models = &models;
-    ctx.versionTitle = [] { return std::string("Zelvar 4.4"); };
-    ctx.osd = [this](const std::string& text) { osd.push_back(text); };
+    windowHost.versionTitle = [] { return std::string("Zelvar 4.4"); };
+    windowHost.osd = [this](const std::string& text) { osd.push_back(text); };
+    ctx.host = &windowHost;
     window->SetContext(ctx);
     TCommandExecutor::TTargets t;
     t.prefs = &prefs;

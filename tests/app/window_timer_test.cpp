@@ -13,6 +13,7 @@
 #include "ui/qt_dispatcher.h"
 #include "ui/video_panel.h"
 
+#include "lambda_window_host.h"
 #include "qt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ struct WindowTimer : ::testing::Test {
   TLanguageManager lang;
   zvtest::TempDir dir;
   Host host;
+  zvtest::LambdaWindowHost windowHost;
   std::unique_ptr<TDirectShowHelper> dsh;
   std::unique_ptr<TfrMain> window;
   std::unique_ptr<TPlayList> list;
@@ -78,8 +80,9 @@ struct WindowTimer : ::testing::Test {
     ctx.prefs = &prefs;
     ctx.playlist = list.get();
     ctx.dsh = dsh.get();
-    ctx.endingMark = [this] { return ending; };
-    ctx.cpuReading = [this] { return load; };
+    windowHost.endingMark = [this] { return ending; };
+    windowHost.cpuReading = [this] { return load; };
+    ctx.host = &windowHost;
     window->SetContext(ctx);
     window->resize(480, 400);
     window->show();

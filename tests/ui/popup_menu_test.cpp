@@ -2,6 +2,7 @@
 #include "ui/popup_menu_logic.h"
 
 #include "commands/command_codes.h"
+#include "lambda_window_host.h"
 #include "map_prefs.h"
 #include "skin/bitmap32.h"
 #include "test_util.h"
@@ -171,12 +172,14 @@ TEST(PopupMenu, PlaylistFormDrivesChecksAndKeys) {
 
 TEST(PopupMenu, TheWindowsMenuPostsAChosenItemOnceAfterItCloses) {
   zvtest::MapPrefs prefs;
+  zvtest::LambdaWindowHost windowHost; // outlives the window
   TfrMain window;
   std::vector<int> executed;
   window.executeCommand = [&](int code) { executed.push_back(code); };
   TMainContext ctx;
   ctx.prefs = &prefs;
-  ctx.commandKey = [](int code) { return code == cmdOpenFiles ? std::string("Ctrl+O") : std::string(); };
+  windowHost.commandKey = [](int code) { return code == cmdOpenFiles ? std::string("Ctrl+O") : std::string(); };
+  ctx.host = &windowHost;
   window.SetContext(ctx);
   window.show();
   window.OpenMenu(window.mapToGlobal(QPoint(40, 40)), false, false);

@@ -4,6 +4,7 @@
 #include "commands/command_codes.h"
 #include "commands/model_manager.h"
 #include "core/colour.h"
+#include "lambda_window_host.h"
 #include "map_prefs.h"
 #include "qt_test_util.h"
 #include "skin/bar_math.h"
@@ -433,12 +434,14 @@ TEST(SkinLook, StayOnTopFollowsItsButtonAndTheFullScreenPreference) {
   zvtest::MapPrefs prefs;
   TModelManager models;
   models.Register("App.StayOnTop", std::make_unique<TSInt32Model>(0));
+  zvtest::LambdaWindowHost windowHost; // outlives the window
   TfrMain window;
   TMainContext ctx;
   ctx.prefs = &prefs;
   ctx.models = &models;
   bool fullScreenSwitch = true;
-  ctx.fullScreenSwitch = [&] { return fullScreenSwitch; };
+  windowHost.fullScreenSwitch = [&] { return fullScreenSwitch; };
+  ctx.host = &windowHost;
   window.SetContext(ctx);
   window.show();
   auto onTop = [&] { return window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
