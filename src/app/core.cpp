@@ -97,7 +97,7 @@ TCore::TStart TCore::Create() {
     return TStart::Exit;
 
   models_ = std::make_unique<TModelManager>();
-  // The application logic that links models to commands joins here with command execution.
+  // The models the skins and the commands share by name.
   language_ = std::make_unique<TLanguageManager>();
   SetLanguageManager(language_.get());
   LoadLanguage();

@@ -19,7 +19,7 @@ class TSubtitlesModel;
 
 // Performs numbered commands: it picks the operation of whoever owns the object the command is
 // about (main window, playlist, player, engine control) and keeps the little state of its own.
-// Commands whose subsystem has not arrived yet are known but do nothing.
+// A command code without a handler in the table is known and does nothing.
 class TCommandExecutor {
 public:
   struct TTargets {

@@ -52,9 +52,9 @@ public:
   virtual void ExecCommand(int code) = 0;
 };
 
-// The pieces of other subsystems the player drives. This base does nothing: each subsystem
-// overrides its part when it arrives (AVI index, subtitles, colour controls, video and audio
-// property models, sound output switching, equalizer).
+// The pieces of other subsystems the player drives (AVI index, subtitles, colour controls, video
+// and audio property models, sound output switching, equalizer). This base does nothing, so a
+// player without them (in tests, or without a window) works; the program's services override it.
 class IPlayerServices {
 public:
   virtual ~IPlayerServices() = default;
