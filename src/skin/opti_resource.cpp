@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/stream.h"
 #include "core/text_util.h"
+#include "skin/alpha_image.h"
 
 namespace zv {
 
@@ -126,15 +127,8 @@ void TOptiResource::DrawArea(const TOptiArea& area, TBitmap32& canvas, int x, in
 void TOptiResource::DrawSplit(const TOptiArea& area, TBitmap32& canvas, TRect d, TPoint split) {
   if (!area.Bitmap)
     return;
-  const int w = area.Width(), h = area.Height();
-  const int sx[4] = {area.Left, area.Left + split.x, area.Left + split.x + 1, area.Right};
-  const int sy[4] = {area.Top, area.Top + split.y, area.Top + split.y + 1, area.Bottom};
-  const int dx[4] = {d.left, d.left + split.x, d.right + split.x + 1 - w, d.right};
-  const int dy[4] = {d.top, d.top + split.y, d.bottom + split.y + 1 - h, d.bottom};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      canvas.StretchFrom(*area.Bitmap, TRect{sx[c], sy[r], sx[c + 1], sy[r + 1]},
-                         TRect{dx[c], dy[r], dx[c + 1], dy[r + 1]});
+  for (const TSplitPiece& p : CenterSplitPieces(area.Rect(), split, d))
+    canvas.StretchFrom(*area.Bitmap, p.source, p.dest);
 }
 
 void TOptiResource::DrawText(const TOptiFont& font, std::string_view text, TBitmap32& canvas, TRect rect) {
