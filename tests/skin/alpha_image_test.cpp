@@ -1,8 +1,12 @@
 #include "skin/alpha_image.h"
 
+#include "coordinates.h"
+
 #include <gtest/gtest.h>
 
 using namespace zv;
+using zvtest::SourceX;
+using zvtest::SourceY;
 
 namespace {
 
@@ -10,20 +14,12 @@ constexpr uint32_t kRed = 0xFFFF0000u, kBlack = 0xFF000000u, kWhite = 0xFFFFFFFF
 constexpr uint32_t kMagentaColour = 0x00FF00FF; // #FF00FF as a skin colour (0x00BBGGRR)
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 
-// A container holding a picture whose pixel (x, y) is 0xFF000000 | (y << 8) | x, so every
-// sampled pixel tells where it came from.
+// A container whose every pixel tells where it came from.
 TAlphaImageContainer Numbered(int w, int h) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(y << 8) | static_cast<uint32_t>(x));
   TAlphaImageContainer c;
-  EXPECT_TRUE(c.LoadFromBytes(WriteBmp(b)));
+  EXPECT_TRUE(c.LoadFromBytes(WriteBmp(zvtest::Coordinates(w, h))));
   return c;
 }
-
-int SourceX(uint32_t p) { return static_cast<int>(p & 0xFF); }
-int SourceY(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 
 } // namespace
 

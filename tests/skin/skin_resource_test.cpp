@@ -1,5 +1,6 @@
 // Skin resources and the arithmetic of the drawn look: areas, bitmap fonts, nine-slice stretching,
 // border tint and hit test, time scales, bar mapping, BMP reading and the rules of skin choice.
+#include "coordinates.h"
 #include "core/error.h"
 #include "skin/bar_math.h"
 #include "skin/frame_art.h"
@@ -12,6 +13,9 @@
 #include <map>
 
 using namespace zv;
+using zvtest::Coordinates;
+using zvtest::SourceX;
+using zvtest::SourceY;
 
 namespace {
 
@@ -24,17 +28,6 @@ public:
     return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
   }
 };
-
-// Each pixel tells where it is: red = x, green = y.
-TBitmap32 Coordinates(int w, int h) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, 0xFF000000u | (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8));
-  return b;
-}
-int SourceX(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-int SourceY(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 
 // A 30 × 8 bitmap whose last row marks glyphs of widths 3, 5, 2, 4 in alternating colours.
 TBitmap32 FontBitmap() {

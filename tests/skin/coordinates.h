@@ -1,0 +1,20 @@
+#pragma once
+
+#include "skin/bitmap32.h"
+
+#include <cstdint>
+
+namespace zvtest {
+
+// A picture in which each pixel tells where it is: red = x, green = y.
+inline zv::TBitmap32 Coordinates(int w, int h) {
+  zv::TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, 0xFF000000u | (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8));
+  return b;
+}
+inline int SourceX(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+inline int SourceY(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+
+} // namespace zvtest
