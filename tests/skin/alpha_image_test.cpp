@@ -1,6 +1,6 @@
 #include "skin/alpha_image.h"
 
-#include "coordinates.h"
+#include "skin_test_util.h"
 
 #include <gtest/gtest.h>
 

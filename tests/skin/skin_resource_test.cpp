@@ -1,11 +1,11 @@
 // Skin resources and the arithmetic of the drawn look: areas, bitmap fonts, nine-slice stretching,
 // border tint and hit test, time scales, bar mapping, BMP reading and the rules of skin choice.
-#include "coordinates.h"
 #include "core/error.h"
 #include "skin/bar_math.h"
 #include "skin/frame_art.h"
 #include "skin/opti_resource.h"
 #include "skin/skin_choice.h"
+#include "skin_test_util.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +16,9 @@ using namespace zv;
 using zvtest::Coordinates;
 using zvtest::SourceX;
 using zvtest::SourceY;
+using zvtest::TMapPack;
 
 namespace {
-
-// A package held in memory.
-class TMapPack : public TStreamPack {
-public:
-  std::map<std::string, std::string> files;
-  std::unique_ptr<TStream> Open(std::string_view name) override {
-    auto it = files.find(std::string(name));
-    return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
-  }
-};
 
 // A 30 × 8 bitmap whose last row marks glyphs of widths 3, 5, 2, 4 in alternating colours.
 TBitmap32 FontBitmap() {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "core/stream.h"
 #include "skin/bitmap32.h"
+#include "skin/stream_pack.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace zvtest {
 
@@ -16,5 +22,15 @@ inline zv::TBitmap32 Coordinates(int w, int h) {
 }
 inline int SourceX(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 inline int SourceY(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+
+// A package held in memory.
+class TMapPack : public zv::TStreamPack {
+public:
+  std::map<std::string, std::string> files;
+  std::unique_ptr<zv::TStream> Open(std::string_view name) override {
+    auto it = files.find(std::string(name));
+    return it == files.end() ? nullptr : std::make_unique<zv::TMemoryStream>(it->second);
+  }
+};
 
 } // namespace zvtest
