@@ -9,7 +9,7 @@ namespace zv {
 
 namespace {
 
-constexpr uint32_t kRed = 0x000000FF; // 0x00BBGGRR
+constexpr uint32_t kRedColour = 0x000000FF; // 0x00BBGGRR
 constexpr int kMaxMenuDepth = 16;
 
 // The standard colours, which stand before the skin's own: a skin colour of the same id never
@@ -83,7 +83,7 @@ void TSkinResManager::Load(const TXMLNode& root, TStreamPack& package) {
     try {
       if (SameText(n, "COLOR"))
         resources_.push_back(
-            std::make_unique<TSkinResColor>(e.GetAttr("id"), ParseHashColour(e.GetAttr("RGB")).value_or(kRed)));
+            std::make_unique<TSkinResColor>(e.GetAttr("id"), ParseHashColour(e.GetAttr("RGB")).value_or(kRedColour)));
       else if (SameText(n, "FONT"))
         ReadFont(e);
       else if (SameText(n, "MENU"))
@@ -211,7 +211,7 @@ const TSkinResource* TSkinResManager::FindResource(TSkinResKind kind, std::strin
 
 uint32_t TSkinResManager::ColorOf(std::string_view reference) const {
   if (!reference.empty() && reference[0] == '#')
-    return ParseHashColour(reference).value_or(kRed);
+    return ParseHashColour(reference).value_or(kRedColour);
   const auto* c = static_cast<const TSkinResColor*>(FindResource(TSkinResKind::Color, reference));
   return c ? c->value : 0;
 }

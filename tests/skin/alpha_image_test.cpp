@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
+using zvtest::kBlack;
+using zvtest::kRed;
+using zvtest::kWhite;
 using zvtest::SourceX;
 using zvtest::SourceY;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u, kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kGreen = 0xFF00FF00u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kMagentaColour = 0x00FF00FF; // #FF00FF as a skin colour (0x00BBGGRR)
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 

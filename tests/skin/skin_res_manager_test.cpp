@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
+using zvtest::kBlack;
+using zvtest::kRed;
+using zvtest::kWhite;
 
 namespace {
-
-constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kRed = 0xFFFF0000u;
 
 // A 50 x 8 font sheet whose marker row (the last) holds other colours at x = 9 and 19.
 std::string FontSheet() {

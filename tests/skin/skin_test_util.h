@@ -12,6 +12,8 @@
 
 namespace zvtest {
 
+inline constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kRed = 0xFFFF0000u;
+
 // A picture in which each pixel tells where it is: red = x, green = y.
 inline zv::TBitmap32 Coordinates(int w, int h) {
   zv::TBitmap32 b(w, h);
