@@ -21,14 +21,17 @@ const std::pair<const char*, uint32_t> kStandardColours[] = {
     {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
 };
 
-// "a,b" with each part that is missing or not a number taking its default.
-TPoint PairOr(std::string_view text, TPoint def) {
+} // namespace
+
+TPoint ParsePairOr(std::string_view text, TPoint def) {
   const size_t comma = text.find(',');
   const std::string_view a = text.substr(0, comma);
   const std::string_view b = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   const std::optional<int32_t> x = StrToIntStrict(Trim(a)), y = StrToIntStrict(Trim(b));
   return TPoint{x ? *x : def.x, y ? *y : def.y};
 }
+
+namespace {
 
 // A cell wrapped as its Area says: keyed by Mask "Color,<colour>" or by colorkey, then stretched,
 // tiled or split around its centre.
@@ -47,8 +50,8 @@ std::unique_ptr<TAlphaImage> Wrap(std::unique_ptr<TAlphaImage> cell, const TXMLN
   else if (SameText(resize, "Tile"))
     cell = std::make_unique<TTiledImage>(nullptr, std::move(cell));
   else if (SameText(resize, "Split"))
-    cell = std::make_unique<TCenterSplitImage>(nullptr, PairOr(area.GetAttr("Center"), TPoint{size.x / 2, size.y / 2}),
-                                               std::move(cell));
+    cell = std::make_unique<TCenterSplitImage>(
+        nullptr, ParsePairOr(area.GetAttr("Center"), TPoint{size.x / 2, size.y / 2}), std::move(cell));
   return cell;
 }
 
@@ -136,9 +139,9 @@ void TSkinResManager::ReadImage(const TXMLNode& e, TStreamPack& package) {
       continue;
     auto pack = std::make_unique<TNamedImagePack>(r->container, area.GetAttr("id"));
     pack->Clear();
-    const TPoint repeat = PairOr(area.GetAttr("Repeat"), TPoint{1, 1});
-    const TPoint size = PairOr(area.GetAttr("Size"), TPoint{10, 10});
-    std::vector<TRect> cells = AreaCells(PairOr(area.GetAttr("Pos"), TPoint{0, 0}), size, repeat.x, repeat.y);
+    const TPoint repeat = ParsePairOr(area.GetAttr("Repeat"), TPoint{1, 1});
+    const TPoint size = ParsePairOr(area.GetAttr("Size"), TPoint{10, 10});
+    std::vector<TRect> cells = AreaCells(ParsePairOr(area.GetAttr("Pos"), TPoint{0, 0}), size, repeat.x, repeat.y);
     if (SameText(area.GetAttr("Split"), "Underline"))
       cells = CutGlyphs(*r->container);
     for (const TRect& cell : cells)

@@ -20,6 +20,9 @@ namespace zv {
 
 class TSkinResManager;
 
+// "a,b": each part that is missing or not a number takes its default.
+TPoint ParsePairOr(std::string_view text, TPoint def);
+
 enum class TSkinResKind { Color = 0, Font = 1, Image = 2, Menu = 3, Macros = 4, Icons = 5 };
 
 struct TSkinResource {

@@ -1,0 +1,112 @@
+#pragma once
+
+// A model-bound skin as loaded from its ".ZIP" archive: the document of its interface.xml, its
+// resource table, the kinds of control its elements build, and where its controls go.
+#include "core/stream.h"
+#include "core/system_helper.h"
+#include "prefs/xml_tree.h"
+#include "skin/skin_res_manager.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+enum class TNiceControlKind {
+  Plain,
+  Window,
+  Panel,
+  Button,
+  GroupBox,
+  CheckBox,
+  RadioList,
+  Caption,
+  MenuBar,
+  Resizer,
+  Slider,
+  TimeSlider,
+  Text,
+  Link,
+  Edit,
+  Animation,
+  Diagram,
+  Tabs,
+  Tabs2,
+  Pages,
+  ListBox
+};
+
+// Where dragging a control moves its window.
+enum class TNiceDrag { Never, Always, WhereNoItem, OnSelectedTabOrNoTab };
+
+struct TNiceControlType {
+  const char* element;
+  TNiceControlKind kind;
+  TNiceDrag drag;
+};
+
+// The control an element name builds (case ignored; the last matching row of the skin's table);
+// a plain, dragging control for any other name.
+const TNiceControlType& NiceControlTypeOf(std::string_view element);
+
+class TNiceSkin {
+public:
+  // Menu captions are read through the language lookup.
+  explicit TNiceSkin(std::function<std::string(std::string_view)> language = nullptr)
+      : resources_(std::move(language)) {}
+
+  // The archive: the resources and the document go, then interface.xml is read through a cache
+  // and the resources from it, the images from the archive. A failure anywhere keeps what was
+  // loaded before it.
+  void LoadFromZIP(TStream& file);
+  // The same from a skin file: a regular file, opened for reading; logged, and nothing loaded,
+  // when it cannot be opened.
+  void LoadFromFile(const std::string& path);
+
+  // The first WINDOW (or TGROUP template) with the id, depth first in document order.
+  const TXMLNode* FindWindow(std::string_view id) const { return Find("WINDOW", id); }
+  const TXMLNode* FindTemplate(std::string_view id) const { return Find("TGROUP", id); }
+
+  const TSkinResManager& Resources() const { return resources_; }
+  const TXMLNode* Root() const { return doc_.Root(); }
+
+private:
+  const TXMLNode* Find(std::string_view element, std::string_view id) const;
+
+  TSkinResManager resources_;
+  TXMLTree doc_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Where a control goes in its parent
+
+// Which of the parent's edges a control keeps its distance to when the parent is resized.
+struct TNiceAnchors {
+  bool left = true, top = true, right = false, bottom = false;
+  friend bool operator==(const TNiceAnchors&, const TNiceAnchors&) = default;
+};
+
+enum class TNiceAlign { None, Top, Bottom, Left, Right, Client, Horizontal, Vertical, Center };
+
+struct TNicePlacement {
+  TRect rect;
+  TNiceAnchors anchors;
+  TNiceAlign align = TNiceAlign::None;
+};
+
+// A control's place from its Pos, Size and Align attributes in a parent of the given size: Pos
+// x,y (default 5,5; a negative part counts from the far edge and anchors to it), Size w,h (default
+// 25,25, or the background's size when Size is absent; a part of 0 or less stretches to the far
+// edge less that much), Align docks to a side, fills the parent, keeps one axis free
+// (HORIZONTAL, VERTICAL) or centres the control (CENTER).
+TNicePlacement PlaceNiceControl(std::string_view pos, std::string_view size, std::string_view align, TPoint parent,
+                                std::optional<TPoint> background = std::nullopt);
+
+// The control's rectangle after its parent went from `before` to `after` (docked controls are
+// laid out by their parent, not here): an anchored edge keeps its distance to that side; an axis
+// with neither side anchored keeps the control's centre at the same share of the parent.
+TRect ReanchorNiceControl(TRect r, TNiceAnchors anchors, TPoint before, TPoint after);
+
+} // namespace zv

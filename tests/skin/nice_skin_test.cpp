@@ -1,0 +1,94 @@
+#include "skin/nice_skin.h"
+
+#include "process_util.h"
+#include "skin_test_util.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+TEST(NiceSkin, ElementsBuildTheirControlsAndOthersAPlainOne) {
+  struct Case {
+    const char* element;
+    TNiceControlKind kind;
+    TNiceDrag drag;
+  };
+  for (Case c : {Case{"WINDOW", TNiceControlKind::Window, TNiceDrag::Always},
+                 Case{"button", TNiceControlKind::Button, TNiceDrag::Never},
+                 Case{"TimeSlider", TNiceControlKind::TimeSlider, TNiceDrag::Never},
+                 Case{"MENUBAR", TNiceControlKind::MenuBar, TNiceDrag::WhereNoItem},
+                 Case{"tabs2", TNiceControlKind::Tabs2, TNiceDrag::OnSelectedTabOrNoTab},
+                 Case{"GROUP", TNiceControlKind::Plain, TNiceDrag::Always},
+                 Case{"Whatever", TNiceControlKind::Plain, TNiceDrag::Always}}) {
+    EXPECT_EQ(NiceControlTypeOf(c.element).kind, c.kind) << c.element;
+    EXPECT_EQ(NiceControlTypeOf(c.element).drag, c.drag) << c.element;
+  }
+}
+
+TEST(NiceSkin, LoadsItsArchiveAndFindsWindowsAndTemplatesDepthFirst) {
+  zvtest::TempDir dir;
+  dir.write("interface.xml", R"(<SKIN>
+      <IMAGE id="Mix" file="mix.bmp"><Area id="Btn" Size="4,4" Repeat="2,1"/></IMAGE>
+      <PANEL id="Outer"><WINDOW id="Main" Size="1,1"/><TGROUP id="Row"/></PANEL>
+      <WINDOW id="MAIN" Size="2,2"/><WINDOW id="Prefs"/></SKIN>)");
+  zvtest::WriteFile(dir.file("mix.bmp"), WriteBmp(zvtest::Coordinates(20, 10)));
+  const auto zip =
+      zvtest::RunProgram({"/bin/sh", "-c", "cd '" + dir.str() + "' && zip -q -X skin.zip interface.xml mix.bmp"});
+  ASSERT_EQ(zip.exitCode, 0) << zip.err;
+
+  TNiceSkin skin;
+  skin.LoadFromFile(dir.file("skin.zip"));
+  ASSERT_NE(skin.Root(), nullptr);
+  ASSERT_NE(skin.Resources().GetArea("Mix.Btn"), nullptr);
+  EXPECT_EQ(skin.Resources().GetArea("Mix.Btn")->Count(), 2);
+  ASSERT_NE(skin.FindWindow("main"), nullptr);
+  EXPECT_EQ(skin.FindWindow("main")->GetAttr("Size"), "1,1") << "the nested one comes first in document order";
+  EXPECT_NE(skin.FindWindow("Prefs"), nullptr);
+  EXPECT_NE(skin.FindTemplate("ROW"), nullptr);
+  EXPECT_EQ(skin.FindWindow("Row"), nullptr) << "a template is no window";
+
+  // What cannot be opened or read loads nothing and keeps nothing; a damaged archive no more.
+  zvtest::WriteFile(dir.file("cut.zip"), zvtest::ReadFile(dir.file("skin.zip")).substr(0, 60));
+  for (const std::string& bad : {dir.file("none.zip"), dir.str(), dir.file("cut.zip")}) {
+    TNiceSkin other;
+    other.LoadFromFile(bad);
+    EXPECT_EQ(other.FindWindow("Main"), nullptr) << bad;
+    EXPECT_EQ(other.Resources().GetArea("Mix"), nullptr) << bad;
+  }
+}
+
+TEST(NiceSkin, ControlsArePlacedAndFollowTheirParent) {
+  const TPoint parent{200, 100};
+  struct Case {
+    const char *pos, *size, *align;
+    TRect rect;
+    TNiceAnchors anchors;
+  };
+  const Case cases[] = {
+      {"", "", "", {5, 5, 30, 30}, {true, true, false, false}},                    // the defaults
+      {"-40,-20", "30,10", "", {160, 80, 190, 90}, {false, false, true, true}},    // from the far edges
+      {"10,x", "-10,0", "", {10, 5, 190, 100}, {true, true, true, true}},          // stretched
+      {"0,0", "50,20", "center", {75, 40, 125, 60}, {false, false, false, false}}, // centred
+      {"3,4", "51,21", "CENTER", {74, 39, 125, 60}, {false, false, false, false}}, // toward zero
+      {"7,8", "10,10", "Horizontal", {7, 8, 17, 18}, {false, true, false, false}}, // one axis free
+      {"7,8", "10,10", "vertical", {7, 8, 17, 18}, {true, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    const TNicePlacement p = PlaceNiceControl(c.pos, c.size, c.align, parent);
+    EXPECT_EQ(p.rect, c.rect) << c.pos << " " << c.size << " " << c.align;
+    EXPECT_EQ(p.anchors, c.anchors) << c.pos << " " << c.size << " " << c.align;
+  }
+  EXPECT_EQ(PlaceNiceControl("1,2", "", "", parent, TPoint{64, 32}).rect, (TRect{1, 2, 65, 34}))
+      << "without Size the background's size";
+  EXPECT_EQ(PlaceNiceControl("", "", "client", parent).align, TNiceAlign::Client);
+
+  // The parent grows from 200 x 100 to 300 x 150.
+  const TPoint after{300, 150};
+  EXPECT_EQ(ReanchorNiceControl({10, 5, 190, 100}, {true, true, true, true}, parent, after), (TRect{10, 5, 290, 150}));
+  EXPECT_EQ(ReanchorNiceControl({160, 80, 190, 90}, {false, false, true, true}, parent, after),
+            (TRect{260, 130, 290, 140}));
+  EXPECT_EQ(ReanchorNiceControl({75, 40, 125, 60}, {false, false, false, false}, parent, after),
+            (TRect{125, 65, 175, 85}))
+      << "a centred control stays centred";
+}
