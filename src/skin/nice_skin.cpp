@@ -5,6 +5,7 @@
 #include "core/text_util.h"
 #include "filters/cached_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -109,6 +110,66 @@ void TNiceSkin::LoadFromFile(const std::string& path) {
 
 const TXMLNode* TNiceSkin::Find(std::string_view element, std::string_view id) const {
   return doc_.Root() ? FindBelow(*doc_.Root(), element, id, 1) : nullptr;
+}
+
+std::string TNiceNode::Attr(std::string_view name) const {
+  for (const TXMLAttr& a : attributes)
+    if (SameText(a.name, name))
+      return a.value;
+  return {};
+}
+
+namespace {
+
+struct TExpansion {
+  const TNiceSkin& skin;
+  std::vector<const TXMLNode*> templates; // being expanded, outermost first
+  int controls = 0;
+
+  TNiceNode Build(const TXMLNode& element, int depth) {
+    TNiceNode node;
+    ++controls;
+    const TXMLNode* built = &element;
+    if (SameText(element.Name(), "GROUP")) {
+      const TXMLNode* t = skin.FindTemplate(element.GetAttr("group"));
+      const bool again = t && std::find(templates.begin(), templates.end(), t) != templates.end();
+      built = t && !again ? t : nullptr;
+      if (built)
+        node.attributes = built->Attributes();
+      for (const TXMLAttr& a : element.Attributes()) { // the instance's own over the template's
+        auto same = std::find_if(node.attributes.begin(), node.attributes.end(),
+                                 [&a](const TXMLAttr& b) { return SameText(a.name, b.name); });
+        if (same != node.attributes.end())
+          same->value = a.value;
+        else
+          node.attributes.push_back(a);
+      }
+      node.type = &NiceControlTypeOf(built ? built->Name() : std::string_view());
+    } else {
+      node.attributes = element.Attributes();
+      node.type = &NiceControlTypeOf(element.Name());
+    }
+    if (!built || depth >= kMaxNiceDepth)
+      return node;
+    const bool isTemplate = built != &element;
+    if (isTemplate)
+      templates.push_back(built);
+    for (const auto& child : built->Children()) {
+      if (controls >= kMaxNiceControls)
+        break;
+      node.children.push_back(Build(*child, depth + 1));
+    }
+    if (isTemplate)
+      templates.pop_back();
+    return node;
+  }
+};
+
+} // namespace
+
+TNiceNode ExpandNiceElement(const TNiceSkin& skin, const TXMLNode& element) {
+  TExpansion expansion{skin, {}, 0};
+  return expansion.Build(element, 1);
 }
 
 TNicePlacement PlaceNiceControl(std::string_view pos, std::string_view size, std::string_view align, TPoint parent,

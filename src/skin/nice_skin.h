@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -78,6 +79,27 @@ private:
   TSkinResManager resources_;
   TXMLTree doc_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// What a window's element builds
+
+// A control to build: its type, the attributes it reads (a GROUP's own over its template's), and
+// the controls inside it, in order.
+struct TNiceNode {
+  const TNiceControlType* type = nullptr;
+  std::vector<TXMLAttr> attributes;
+  std::vector<TNiceNode> children;
+  std::string Attr(std::string_view name) const; // case ignored; empty when absent
+};
+
+// Controls nest at most this deep, and a window holds at most this many.
+constexpr int kMaxNiceDepth = 64;
+constexpr int kMaxNiceControls = 20000;
+
+// The tree of controls an element builds: a GROUP builds the TGROUP template its `group` names in
+// its place (a plain control without one); a template met again inside its own expansion builds a
+// plain control there.
+TNiceNode ExpandNiceElement(const TNiceSkin& skin, const TXMLNode& element);
 
 // ---------------------------------------------------------------------------------------------
 // Where a control goes in its parent

@@ -6,7 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zv;
+
+namespace {
+// A skin archive made by the zip tool from an interface.xml (and the bitmap, when given).
+void LoadSkin(TNiceSkin& skin, const zvtest::TempDir& dir, const std::string& xml) {
+  dir.write("interface.xml", xml);
+  const auto zip = zvtest::RunProgram(
+      {"/bin/sh", "-c",
+       "cd '" + dir.str() + "' && rm -f skin.zip && zip -q -X skin.zip interface.xml $(ls mix.bmp 2>/dev/null)"});
+  ASSERT_EQ(zip.exitCode, 0) << zip.err;
+  skin.LoadFromFile(dir.file("skin.zip"));
+}
+} // namespace
 
 TEST(NiceSkin, ElementsBuildTheirControlsAndOthersAPlainOne) {
   struct Case {
@@ -56,6 +70,59 @@ TEST(NiceSkin, LoadsItsArchiveAndFindsWindowsAndTemplatesDepthFirst) {
     EXPECT_EQ(other.FindWindow("Main"), nullptr) << bad;
     EXPECT_EQ(other.Resources().GetArea("Mix"), nullptr) << bad;
   }
+}
+
+TEST(NiceSkin, GroupsBuildTheirTemplatesOnceAndNothingNestsWithoutEnd) {
+  zvtest::TempDir dir;
+  TNiceSkin skin;
+  LoadSkin(skin, dir, R"(<SKIN>
+      <TGROUP id="Row" Pos="1,1" Size="50,10"><BUTTON id="B" Link="Player.Play"/><TEXT id="T"/></TGROUP>
+      <TGROUP id="Loop"><GROUP group="Loop" Pos="9,9"/><PANEL id="P"/></TGROUP>
+      <TGROUP id="Fan"><GROUP group="Fan"/><GROUP group="Fan"/></TGROUP>
+      <WINDOW id="Main"><GROUP group="row" Pos="7,8"/><GROUP group="NoSuch" Size="3,3"/><GROUP group="Loop"/>
+        <Unknown/></WINDOW></SKIN>)");
+  ASSERT_NE(skin.FindWindow("Main"), nullptr);
+  const TNiceNode main = ExpandNiceElement(skin, *skin.FindWindow("Main"));
+  EXPECT_EQ(main.type->kind, TNiceControlKind::Window);
+  ASSERT_EQ(main.children.size(), 4u);
+  const TNiceNode& row = main.children[0];
+  EXPECT_EQ(row.Attr("Pos"), "7,8") << "the instance's own attributes over the template's";
+  EXPECT_EQ(row.Attr("size"), "50,10");
+  ASSERT_EQ(row.children.size(), 2u);
+  EXPECT_EQ(row.children[0].type->kind, TNiceControlKind::Button);
+  EXPECT_EQ(row.children[0].Attr("Link"), "Player.Play");
+  EXPECT_TRUE(main.children[1].children.empty()) << "no template: a plain control";
+  EXPECT_EQ(main.children[1].type->kind, TNiceControlKind::Plain);
+  // A template inside itself is built once; there it is a plain control.
+  const TNiceNode& loop = main.children[2];
+  ASSERT_EQ(loop.children.size(), 2u);
+  EXPECT_EQ(loop.children[0].Attr("Pos"), "9,9");
+  EXPECT_TRUE(loop.children[0].children.empty());
+  EXPECT_EQ(main.children[3].type->kind, TNiceControlKind::Plain);
+
+  // Templates that hold each other many times over stay within the limits.
+  LoadSkin(skin, dir, R"(<SKIN><TGROUP id="A"><GROUP group="B"/><GROUP group="B"/><GROUP group="B"/></TGROUP>
+      <TGROUP id="B"><GROUP group="C"/><GROUP group="C"/><GROUP group="C"/></TGROUP>
+      <TGROUP id="C"><GROUP group="D"/><GROUP group="D"/><GROUP group="D"/></TGROUP>
+      <TGROUP id="D"><PANEL/><PANEL/><PANEL/></TGROUP>
+      <WINDOW id="W"><GROUP group="A"/><GROUP group="A"/></WINDOW></SKIN>)");
+  std::function<int(const TNiceNode&)> count = [&](const TNiceNode& n) {
+    int c = 1;
+    for (const TNiceNode& child : n.children)
+      c += count(child);
+    return c;
+  };
+  EXPECT_EQ(count(ExpandNiceElement(skin, *skin.FindWindow("W"))), 1 + 2 * (1 + 3 * (1 + 3 * (1 + 3 * 4))));
+  // Ten of each of six levels would be a million controls.
+  std::string xml = "<SKIN>";
+  for (char level = 'A'; level < 'F'; ++level) {
+    xml += std::string("<TGROUP id=\"") + level + "\">";
+    for (int i = 0; i < 10; ++i)
+      xml += std::string("<GROUP group=\"") + static_cast<char>(level + 1) + "\"/>";
+    xml += "</TGROUP>";
+  }
+  LoadSkin(skin, dir, xml + "<TGROUP id=\"F\"><PANEL/></TGROUP><WINDOW id=\"W\"><GROUP group=\"A\"/></WINDOW></SKIN>");
+  EXPECT_EQ(count(ExpandNiceElement(skin, *skin.FindWindow("W"))), kMaxNiceControls);
 }
 
 TEST(NiceSkin, ControlsArePlacedAndFollowTheirParent) {
