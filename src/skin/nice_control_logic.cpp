@@ -76,4 +76,27 @@ int NiceMenuBarItemAt(const std::vector<TNiceBarItem>& items, int x) {
   return -1;
 }
 
+std::vector<TNiceTabSpan> LayoutNiceTabs(const std::vector<int>& widths, int margin, int overStep, bool centred,
+                                         int controlWidth) {
+  std::vector<TNiceTabSpan> tabs;
+  int x = margin;
+  for (int w : widths) {
+    tabs.push_back(TNiceTabSpan{x, x + w});
+    x = x + w - overStep;
+  }
+  if (centred && !tabs.empty()) {
+    const int shift = (controlWidth - margin - (tabs.back().right - tabs.front().left)) / 2;
+    for (TNiceTabSpan& t : tabs)
+      t = TNiceTabSpan{t.left + shift, t.right + shift};
+  }
+  return tabs;
+}
+
+int NiceTabAt(const std::vector<TNiceTabSpan>& tabs, int x) {
+  for (size_t i = tabs.size(); i-- > 0;)
+    if (x >= tabs[i].left && x <= tabs[i].right)
+      return static_cast<int>(i);
+  return -1;
+}
+
 } // namespace zv

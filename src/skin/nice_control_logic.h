@@ -40,4 +40,16 @@ std::vector<TNiceBarItem> LayoutNiceMenuBar(const std::vector<std::pair<bool, in
 // The item under the pointer: the first whose end is at or beyond it; -1 past them all.
 int NiceMenuBarItemAt(const std::vector<TNiceBarItem>& items, int x);
 
+// A row of tabs: the first starts at `margin` (0 for TABS2), each next one at the previous one's
+// right end less `overStep`; each is its image's width plus its caption's. Centred, the row moves
+// by (width - margin - its length) / 2.
+struct TNiceTabSpan {
+  int left = 0, right = 0;
+  friend bool operator==(const TNiceTabSpan&, const TNiceTabSpan&) = default;
+};
+std::vector<TNiceTabSpan> LayoutNiceTabs(const std::vector<int>& tabWidths, int margin, int overStep, bool centred,
+                                         int controlWidth);
+// The tab under the pointer: the last whose span, ends included, holds it; -1 for none.
+int NiceTabAt(const std::vector<TNiceTabSpan>& tabs, int x);
+
 } // namespace zv

@@ -49,3 +49,16 @@ TEST(NiceControlLogic, MenuBarItemsAndTheOneUnderThePointer) {
   EXPECT_EQ(NiceMenuBarItemAt(items, 46), 2);
   EXPECT_EQ(NiceMenuBarItemAt(items, 76), -1);
 }
+
+TEST(NiceControlLogic, TabsLineUpOverlapCentreAndAnswerThePointer) {
+  const std::vector<int> widths{30, 40, 20};
+  EXPECT_EQ(LayoutNiceTabs(widths, 4, 5, false, 200), (std::vector<TNiceTabSpan>{{4, 34}, {29, 69}, {64, 84}}));
+  // Centred in 200: the row of 80 moves by (200 - 4 - 80) / 2 = 58.
+  const std::vector<TNiceTabSpan> centred = LayoutNiceTabs(widths, 4, 5, true, 200);
+  EXPECT_EQ(centred.front(), (TNiceTabSpan{62, 92}));
+  EXPECT_EQ(NiceTabAt(centred, 62), 0);
+  EXPECT_EQ(NiceTabAt(centred, 90), 1) << "where tabs overlap, the last one";
+  EXPECT_EQ(NiceTabAt(centred, 142), 2) << "ends included";
+  EXPECT_EQ(NiceTabAt(centred, 143), -1);
+  EXPECT_TRUE(LayoutNiceTabs({}, 0, 0, true, 100).empty());
+}

@@ -149,6 +149,14 @@ TEST(NiceSkin, ControlsArePlacedAndFollowTheirParent) {
   EXPECT_EQ(PlaceNiceControl("1,2", "", "", parent, TPoint{64, 32}).rect, (TRect{1, 2, 65, 34}))
       << "without Size the background's size";
   EXPECT_EQ(PlaceNiceControl("", "", "client", parent).align, TNiceAlign::Client);
+  // 30 pixels from the right edge of a 200-pixel parent, and still when it widens; 10 from every
+  // edge, growing with it.
+  const TNicePlacement right = PlaceNiceControl("-30,5", "20,20", "", parent);
+  EXPECT_EQ(right.rect.left, 170);
+  EXPECT_EQ(ReanchorNiceControl(right.rect, right.anchors, parent, TPoint{260, 100}).left, 230);
+  const TNicePlacement inset = PlaceNiceControl("10,10", "-10,-10", "", parent);
+  EXPECT_EQ(inset.rect, (TRect{10, 10, 190, 90}));
+  EXPECT_EQ(ReanchorNiceControl(inset.rect, inset.anchors, parent, TPoint{260, 120}), (TRect{10, 10, 250, 110}));
 
   // The parent grows from 200 x 100 to 300 x 150.
   const TPoint after{300, 150};

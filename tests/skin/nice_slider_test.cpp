@@ -45,6 +45,11 @@ TEST(NiceSlider, TrackThumbAndValueAtTheLimits) {
         Case{-5, 0, 1000, 0}, Case{kMax, kMin, kMax, 89}, Case{0, kMin, kMax, 44}, Case{7, 7, 7, std::nullopt}})
     EXPECT_EQ(SliderPosition(c.value, c.minimum, c.maximum, track), c.position) << c.value << " of " << c.maximum;
   EXPECT_EQ(SliderPosition(3, 0, 10, TNiceTrack{5, 5}), std::nullopt) << "a track of no length has no thumb";
+  // 110 pixels wide, a 10-pixel thumb, no hot point or margin given: from 5 to 105, 500 of 1000 at 50.
+  const TNiceTrack plain = SliderTrack(TNiceSliderShape{false, {10, 10}, {5, 5}, {0, 0}}, TPoint{110, 12});
+  EXPECT_EQ(plain.start, 5);
+  EXPECT_EQ(plain.end, 105);
+  EXPECT_EQ(SliderPosition(500, 0, 1000, plain), 50);
 
   EXPECT_EQ(SliderValueAt(0, 0, 1000, track), 0);
   EXPECT_EQ(SliderValueAt(89, 0, 1000, track), 1000);
@@ -67,6 +72,12 @@ TEST(NiceSlider, TimeLabelsAndScaleSteps) {
     int marks;
     int64_t step;
   };
+  // A 90-minute film over a 400-pixel track with 40-pixel labels: 400 / 55 - 1 = 6 marks, 15 minutes
+  // apart (in the list, so it stays), labelled in hours.
+  EXPECT_EQ(TimeSliderStep(90 * 60 * kSec, 400 / (40 + 15) - 1), 15 * 60 * kSec);
+  EXPECT_EQ(TimeSliderLabel(15 * 60 * kSec, 90 * 60 * kSec), "0:15:00");
+  EXPECT_EQ(TimeSliderLabel(90 * 60 * kSec, 90 * 60 * kSec), "1:30:00");
+  EXPECT_EQ(TimeSliderLabel(0, 20 * 60 * kSec), "00:00");
   for (Step s : {Step{100 * kSec, 0, 100 * kSec}, Step{100 * kSec, 10, 10 * kSec}, Step{100 * kSec, 8, 15 * kSec},
                  Step{3 * kSec, 10, 1 * kSec}, Step{7200 * kSec, 5, 1800 * kSec}, Step{7200 * kSec, 3, 3600 * kSec},
                  Step{100000 * kSec, 2, 50000 * kSec}})

@@ -15,6 +15,8 @@ TEST(NiceWindowLogic, TheBorderResizesAndTheRestIsClientArea) {
                  Case{{2, 57}, TNiceHit::BottomLeft}, Case{{50, 59}, TNiceHit::Bottom}})
     EXPECT_EQ(NiceFormHitTest(c.at, size, 3), c.hit) << c.at.x << "," << c.at.y;
   EXPECT_EQ(NiceFormHitTest(TPoint{0, 0}, size, 0), TNiceHit::Client) << "no border: no resizing";
+  EXPECT_EQ(NiceFormHitTest(TPoint{2, 3}, size, 4), TNiceHit::TopLeft);
+  EXPECT_EQ(NiceFormHitTest(TPoint{4, 4}, size, 4), TNiceHit::Client);
 }
 
 TEST(NiceWindowLogic, WindowsSnapToTheWorkAreaAndKeepTheirMinimum) {
@@ -45,6 +47,7 @@ TEST(NiceWindowLogic, ButtonsPickTheirImageByStateHoverPressAndEnabled) {
     int image;
   };
   for (Case c : {Case{0, false, false, true, 0}, Case{0, true, false, true, 1}, Case{0, true, true, true, 2},
-                 Case{1, false, true, true, 5}, Case{1, true, true, false, 7}, Case{2, false, false, false, 11}})
+                 Case{1, false, true, true, 5}, Case{1, true, true, true, 6}, Case{1, true, true, false, 7},
+                 Case{2, false, false, false, 11}})
     EXPECT_EQ(NiceButtonImage(c.state, c.hovered, c.pressed, c.enabled), c.image);
 }
