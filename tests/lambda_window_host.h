@@ -30,7 +30,9 @@ struct LambdaWindowHost : zv::IMainWindowHost {
   }
   bool FullScreenSwitch() override { return fullScreenSwitch && fullScreenSwitch(); }
   std::string CommandKey(int code) override { return commandKey ? commandKey(code) : std::string(); }
-  std::pair<int64_t, int64_t> EndingMark() override { return endingMark ? endingMark() : std::pair<int64_t, int64_t>{}; }
+  std::pair<int64_t, int64_t> EndingMark() override {
+    return endingMark ? endingMark() : std::pair<int64_t, int64_t>{};
+  }
   std::optional<int> CpuReading() override { return cpuReading ? std::optional<int>(cpuReading()) : std::nullopt; }
 };
 
