@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace zv {
 
@@ -93,11 +92,9 @@ void TNiceSkin::LoadFromZIP(TStream& file) {
 
 void TNiceSkin::LoadFromFile(const std::string& path) {
   Log("+TNICE.LoadSkinFromFile(" + path + ")");
-  std::error_code ec;
   std::unique_ptr<TFileStream> file;
   try {
-    if (std::filesystem::is_regular_file(path, ec)) // never a FIFO or a device
-      file = std::make_unique<TFileStream>(path);
+    file = std::make_unique<TFileStream>(path); // refuses anything but a regular file
   } catch (const std::exception&) {
     file.reset();
   }

@@ -123,11 +123,8 @@ void TSkinResManager::ReadImage(const TXMLNode& e, TStreamPack& package) {
     r->owned = std::make_unique<TAlphaImageContainer>();
     r->container = r->owned.get();
     if (std::unique_ptr<TStream> in = package.Open(r->file)) {
-      std::string bytes(static_cast<size_t>(std::clamp<int64_t>(in->Size(), 0, TPKZIP::kMemberCap)), '\0');
-      bytes.resize(
-          static_cast<size_t>(std::max<int64_t>(in->Read(bytes.data(), static_cast<int64_t>(bytes.size())), 0)));
-      if (!r->owned->LoadFromBytes(bytes))
-        return; // not a bitmap: the image has no areas
+      if (!r->owned->LoadFromBytes(ReadRest(*in))) // the package holds members to its own cap
+        return;                                    // not a bitmap: the image has no areas
     }
   }
   if (!r->container)
