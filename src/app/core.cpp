@@ -410,6 +410,7 @@ void TCore::OnTick() {
   if (subs_)
     subs_->SetLoadEnabled(dsh_ && dsh_->Graph() && dsh_->HasVideo());
   TickOsd(); // the message's countdown and the subtitles' texts
+  TickNice();
   tickNotifier_.Notify();
 }
 
@@ -507,8 +508,7 @@ void TCore::ProcessCmdLine(const std::vector<std::string>& args, const std::stri
   std::vector<std::string> files = p.Files();
   if (files.empty()) {
     Log("No params");
-    if (main_)
-      Window()->BringToFront();
+    BringShownToFront();
     return;
   }
   for (std::string& f : files)
@@ -527,8 +527,8 @@ void TCore::ProcessCmdLine(const std::vector<std::string>& args, const std::stri
   std::string ext = fs::path(files.front()).extension().string();
   if (!ext.empty())
     ext = CopyStr(ext, 2, 10);
-  if (FileTypes().TypeLetter(ext) == "V" && main_)
-    Window()->BringToFront();
+  if (FileTypes().TypeLetter(ext) == "V")
+    BringShownToFront();
 }
 
 } // namespace zv

@@ -63,6 +63,7 @@ class TfrJumpToFile;
 class TfrSubtitles;
 class TfrVideoProps;
 class TfrConfig;
+class TNICE;
 struct TConfigHost;
 
 // The program's core: created first and freed last. It splits the command line, hands it to a
@@ -90,6 +91,9 @@ public:
   void ToggleSeparatePlaylist();
   void ShowGUI();
   void HideGUI();
+  // Applies FrontEnd.Skin again after it changed: a ".ZIP" skin (before or after) is shown anew,
+  // the main window's skin is applied again.
+  void ReloadSkin();
   void LoadModules();
   // The store of the associations and the desktop they are shown on.
   void CreateFileTypeIntegrator();
@@ -162,6 +166,15 @@ private:
   bool SeparatePlaylistShown() const;
   void CloseToolWindows();
   void DestroyMainWindow();
+  // The ".ZIP" skins' side (core_nice.cpp): the framework shown in place of the main window, the
+  // entities it offers the skin's controls, and which window the program brings forward.
+  bool ShowNiceSkin(const std::string& skin);
+  void CloseNiceSkin();
+  bool NiceSkinShown() const;
+  void RegisterNiceEntities();
+  void TickNice();
+  void BringShownToFront();
+  void MinimizeShownWindow();
   friend class TCorePlaylistHost;
   friend class TCoreWindowHost;
 
@@ -173,6 +186,7 @@ private:
     void operator()(TQtDispatcher* p) const;
     void operator()(TQtCommandPoster* p) const;
     void operator()(IMainWindowHost* p) const;
+    void operator()(TNICE* p) const;
   };
   template <class T>
   using TWindowPtr = std::unique_ptr<T, TWindowDeleter>;
@@ -233,6 +247,8 @@ private:
   QTimer* timer_ = nullptr;
   TBlindNotifier tickNotifier_;
   TfrMain* main_ = nullptr;
+  TWindowPtr<TNICE> nice_; // while a ".ZIP" skin is shown
+  int64_t niceTicks_ = 0;
   bool running_ = false;
   bool exitRequested_ = false;
 };

@@ -58,6 +58,17 @@ void TCore::LinkModels() {
   };
   linked_->RegisterCommand("About.DevLink", openPage(kHomePage));
   linked_->RegisterCommand("About.DesLink", openPage(std::string(kHomePage) + "skins/"));
+  // The second skin framework's names for the program's own actions.
+  linked_->RegisterCommand("Application.Exit", [this] { RequestExit(); });
+  for (const auto& [name, code] : {std::pair{"GUI.ShowWindow(Preferences)", cmdPreferences},
+                                   {"Application.SelectSkin", cmdPreferences},
+                                   {"Application.Help", cmdHelp},
+                                   {"Application.About", cmdAbout},
+                                   {"Application.PowerOff", cmdPowerOff},
+                                   {"Video.FullScreen", cmdFullScreen}})
+    linked_->RegisterCommand(name, post(code));
+  linked_->RegisterCommand("GUI.Minimize", [this] { MinimizeShownWindow(); });
+  linked_->SetInt("GUI.StayOnTop", 1);
   for (const char* name :
        {"App.Prefs", "App.About", "PList.Play", "PList.AddFiles", "PList.Remove", "PList.MoveUp", "PList.Shuffle",
         "PList.AddDir", "PList.Clear", "PList.MoveDown", "PList.Report", "PList.Save"})

@@ -67,7 +67,9 @@ void TCore::CreateMpris() {
       Window()->RunAppCommand(command);
   };
   h.raise = [this] {
-    if (main_)
+    if (NiceSkinShown())
+      BringShownToFront();
+    else if (main_)
       Window()->ForceForeground();
   };
   h.quit = [this] { RequestExit(); };

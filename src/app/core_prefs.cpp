@@ -76,10 +76,7 @@ void TCore::FillConfigHost(TConfigHost& h) {
   h.prefs = prefs_.get();
   h.exeDir = ExeDir();
   h.programPath = QCoreApplication::applicationFilePath().toStdString();
-  h.reloadSkin = [this] {
-    if (main_)
-      main_->ApplySkin(prefs_->GetString("FrontEnd.Skin"));
-  };
+  h.reloadSkin = [this] { ReloadSkin(); };
   h.loadLanguage = [this] {
     LoadLanguage();
     if (main_)

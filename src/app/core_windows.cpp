@@ -13,6 +13,7 @@
 #include "playback/direct_show_helper.h"
 #include "playback/engine/gst_engine.h"
 #include "playlist/duration_sniffer.h"
+#include "skin/nice_framework.h"
 #include "ui/alert.h"
 #include "ui/codec_dialog.h"
 #include "ui/command_event.h"
@@ -108,22 +109,41 @@ void TCore::ShowGUI() {
   TLogScope scope("TCore.ShowGUI");
   std::string skin = prefs_->GetString("FrontEnd.Skin");
   Log("Skin=<" + skin + ">");
+  const bool first = !running_;
   running_ = true;
-  TMainContext early;
-  early.prefs = prefs_.get();
-  early.models = models_.get();
-  early.tick = &tickNotifier_;
-  main_->SetContext(early);
+  if (first) {
+    TMainContext early;
+    early.prefs = prefs_.get();
+    early.models = models_.get();
+    early.tick = &tickNotifier_;
+    main_->SetContext(early);
+  }
+  // The main window takes the skin's look either way (a ".ZIP" name gives the built-in one), so
+  // that it is ready whenever it shows.
   main_->ApplySkin(skin);
-  main_->PlaceAtStart();
+  if (first)
+    main_->PlaceAtStart();
+  if (IsNiceSkinName(skin) && ShowNiceSkin(skin))
+    return;
   main_->show();
   main_->update();
 }
 
 void TCore::HideGUI() {
+  CloseNiceSkin();
   if (main_)
     main_->hide();
   Log("=== Application has been hidden");
+}
+
+void TCore::ReloadSkin() {
+  const std::string skin = prefs_->GetString("FrontEnd.Skin");
+  if (nice_ || IsNiceSkinName(skin)) {
+    HideGUI();
+    ShowGUI();
+  } else if (main_) {
+    main_->ApplySkin(skin);
+  }
 }
 
 void TCore::Alert(const std::string& text) { zv::Alert(text, main_, false); }

@@ -45,8 +45,11 @@ TEntity* TEntityManager::SetEntity(std::string_view name, std::unique_ptr<TEntit
     raw->holder_ = &h;
     entities_.push_back(std::move(entity));
   }
+  TEntity* before = h.entity_;
   h.entity_ = raw;
   h.Notify();
+  if (before && before != raw)
+    std::erase_if(entities_, [before](const std::unique_ptr<TEntity>& e) { return e.get() == before; });
   return raw;
 }
 

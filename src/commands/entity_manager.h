@@ -61,11 +61,11 @@ public:
   std::function<void(TEntityHolder&)> changeAction;
 };
 
-// A list of texts and the callback of the page that shows them.
+// A list of texts and the one chosen (the pages' owner callback shows it).
 class TStringListEntity : public TEntity {
 public:
   std::vector<std::string> items;
-  std::function<void(TEntityHolder&)> callback;
+  int index = 0;
 };
 
 // The entity registry of the second skin framework.
@@ -81,7 +81,8 @@ public:
   // "Name(argument)": runs a basic entity's action, or gives a string entity the argument as its
   // text and runs its change action.
   void Execute(std::string_view text);
-  // Links the entity (owned from now on) to the name and tells the name's handlers.
+  // Links the entity (owned from now on) to the name and tells the name's handlers; the entity
+  // the name had before is freed.
   TEntity* SetEntity(std::string_view name, std::unique_ptr<TEntity> entity);
 
   int64_t GetNumber(std::string_view name);

@@ -354,6 +354,34 @@ std::string TXMLTree::GetByPath(std::string_view path) const {
 
 std::string TXMLTree::Escape(std::string_view text) { return EscapeMarkup(text); }
 
+namespace {
+
+// "&#NNN;" or "&#xHHH;" at the start of `text`: the character in UTF-8, and how many bytes the
+// reference took; 0 (nothing appended) for anything else, a surrogate or a code point of none.
+size_t AppendCharacterReference(std::string& out, std::string_view text) {
+  if (text.size() < 4 || text[0] != '&' || text[1] != '#')
+    return 0;
+  const bool hex = text[2] == 'x' || text[2] == 'X';
+  size_t i = hex ? 3 : 2;
+  uint32_t cp = 0;
+  const size_t first = i;
+  for (; i < text.size() && i < first + 8 && text[i] != ';'; ++i) {
+    const char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : -1;
+    if (hex && digit < 0 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+      digit = (c | 0x20) - 'a' + 10;
+    if (digit < 0)
+      return 0;
+    cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+  }
+  if (i == first || i >= text.size() || text[i] != ';' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  AppendUtf8(out, static_cast<char32_t>(cp));
+  return i + 1;
+}
+
+} // namespace
+
 std::string TXMLTree::Unescape(std::string_view text) {
   static constexpr std::pair<std::string_view, char> kEntities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
@@ -373,6 +401,10 @@ std::string TXMLTree::Unescape(std::string_view text) {
       }
       if (replaced)
         continue;
+      if (size_t used = AppendCharacterReference(out, text.substr(i)); used > 0) {
+        i += used;
+        continue;
+      }
     }
     out += text[i++];
   }

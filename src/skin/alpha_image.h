@@ -134,6 +134,7 @@ public:
   TCenterSplitImage(const TAlphaImage* inner, TPoint centre, std::unique_ptr<TAlphaImage> owned = nullptr);
   void Draw(TRect dest, TBitmap32& canvas, TRect source) const override;
   std::optional<TShapeMask> RegionOf(TRect dest, TRect source) const override;
+  TPoint Centre() const { return centre_; }
 
 private:
   TPoint centre_;

@@ -61,7 +61,7 @@ std::vector<std::string> SkinList(const std::string& skinsFolder) {
     } else if (item.is_regular_file(ec)) {
       if (ext == ".BMP")
         found.push_back(item.path().stem().string());
-      else if (ext == ".ZVS")
+      else if (ext == ".ZVS" || ext == ".ZIP")
         found.push_back(file);
     }
   }

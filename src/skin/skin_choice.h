@@ -26,7 +26,8 @@ TSkinChoice ChooseSkin(const std::string& name, const std::string& skinsFolder, 
                        const std::function<size_t(size_t)>& pick);
 
 // The skins the preferences offer: the two built-in looks, then the folder's bitmaps (without
-// extension), ".ZVS" files and sub-folders holding interface.xml, sorted by name, case ignored.
+// extension), ".ZVS" and ".ZIP" files and sub-folders holding interface.xml, sorted by name, case
+// ignored.
 std::vector<std::string> SkinList(const std::string& skinsFolder);
 
 } // namespace zv

@@ -87,6 +87,17 @@ TEST(XMLTree, EscapedValuesRoundTrip) {
   EXPECT_EQ(TXMLTree::Unescape("&amp;lt;"), "&lt;"); // replaced text is not scanned again
 }
 
+TEST(XMLTree, CharacterReferencesGiveTheirCharacterAndBadOnesStayAsWritten) {
+  for (auto [in, out] : {std::pair{"a&#13;&#10;b", "a\r\nb"},
+                         {"&#x41;&#X42;&#67;", "ABC"},
+                         {"&#x416;", "\xD0\x96"},
+                         {"&#x1F600;", "\xF0\x9F\x98\x80"},
+                         {"&#0;&#xD800;&#x110000;", "&#0;&#xD800;&#x110000;"},
+                         {"&#;&#x;&#12", "&#;&#x;&#12"},
+                         {"&#1a;&#99999999999;", "&#1a;&#99999999999;"}})
+    EXPECT_EQ(TXMLTree::Unescape(in), out) << in;
+}
+
 TEST(XMLTree, WritingIndentsOneBlankPerLevelAndDropsText) {
   auto t = Parse("<A x=\"1\"><B>lost text<C y=\"2\"/></B><D/></A>");
   EXPECT_EQ(t.SaveToString(),

@@ -29,6 +29,8 @@ TSkinPalette EmberPalette();   // the skin folder shipped beside it, warm graphi
 // A package skin's members (interface.xml, mix.bmp), and the same as a ZIP archive.
 std::vector<std::pair<std::string, std::string>> DrawPackageMembers(const TSkinPalette& palette);
 std::string DrawPackageSkin(const TSkinPalette& palette);
+// The compact player skin of the model-bound framework, as its ZIP archive.
+std::string DrawCompactSkin();
 QImage DrawAppIcon(int size);
 QImage DrawLogo(QSize size, QColor background, bool dark);
 QImage DrawSpringLogo(QSize size);

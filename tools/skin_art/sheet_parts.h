@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <array>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace art {
@@ -25,6 +27,11 @@ struct TCellLook {
 struct TCellState {
   bool hover = false, down = false, checked = false, disabled = false;
 };
+
+// One button cell in the given state.
+void PaintCell(QImage& sheet, QRect cell, TIcon icon, TIcon checkedIcon, int box, const TCellLook& look, TCellState s);
+// Stored ZIP members with fixed times: the same members make the same archive.
+std::string ZipStored(const std::vector<std::pair<std::string, std::string>>& members);
 
 // Copies a part into the sheet as it is (no blending).
 void Blit(QImage& sheet, const QImage& part, QPoint at);

@@ -40,5 +40,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(QString::fromStdString(out + "/Ember"));
   for (const auto& [name, bytes] : DrawPackageMembers(EmberPalette()))
     ok = ok && WriteFile(out + "/Ember/" + name, bytes);
+  // The sample of the second skin framework.
+  ok = ok && WriteFile(out + "/Compact.zip", DrawCompactSkin());
   return ok ? 0 : 1;
 }
