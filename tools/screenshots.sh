@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the looks under Xvfb with openbox, for the README and for checking the art by eye:
-# the default look playing the demo clip, the plain built-in look, the skin folder Ember, a button
+# the default look playing the demo clip, the plain built-in look, the skin folder Ember, the compact
+# ".ZIP" skin with its menu, a button
 # hovered and pressed, the idle window with its logo, the playlist panel open while playing, and
 # full screen, the popup menu, subtitles with their settings, the video settings, an effect, the
 # sound settings, every page of the preferences and the picture of the playing graph. Usage: tools/screenshots.sh <build folder> <output folder>
@@ -120,6 +121,23 @@ menu() {
   finish
 }
 
+# compact: the compact ".ZIP" skin playing the demo clip, its "More" page, and its menu bar's Play
+# menu open.
+compact() {
+  launch zelvar Compact.zip "$build/bin/Demo/Zelvar Demo.mkv"
+  grab compact "$win"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 160)) $((Y + 150)) click 1
+  sleep 0.7
+  grab compact_more "$win"
+  xdotool mousemove $((X + 28)) $((Y + 42)) click 1
+  sleep 0.7
+  import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage \
+    -define png:exclude-chunks=date,time "$out/compact_menu.png"
+  xdotool key Escape
+  finish
+}
+
 # subtitles <name> <dialog name>: the demo clip with a subtitle file loaded through Alt+S and its
 # file dialog; then the subtitle settings (Shift+S) over the window, the whole screen.
 subtitles() {
@@ -227,6 +245,7 @@ scene fullscreen "Return" zelvar "$build/bin/Demo/Zelvar Demo.mkv"
 shot default " <TQ-41> "
 shot plain " <XP.Blue> "
 shot ember "Ember"
+compact
 shot hover " <TQ-41> " hover
 shot press " <TQ-41> " press
 echo "screenshots in $out"

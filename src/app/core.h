@@ -94,6 +94,8 @@ public:
   // Applies FrontEnd.Skin again after it changed: a ".ZIP" skin (before or after) is shown anew,
   // the main window's skin is applied again.
   void ReloadSkin();
+  // Stores the skin as the user's choice and shows it.
+  void SelectSkin(const std::string& name);
   void LoadModules();
   // The store of the associations and the desktop they are shown on.
   void CreateFileTypeIntegrator();

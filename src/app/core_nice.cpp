@@ -54,6 +54,11 @@ bool IsWebAddress(const std::string& url) {
 
 } // namespace
 
+void TCore::SelectSkin(const std::string& name) {
+  prefs_->SetString("FrontEnd.Skin", name);
+  ReloadSkin();
+}
+
 bool TCore::NiceSkinShown() const { return nice_ && nice_->Shown(); }
 
 bool TCore::ShowNiceSkin(const std::string& skin) {

@@ -86,9 +86,11 @@ protected:
     ASSERT_TRUE(nice->ShowWindow("Main"));
   }
 
+  // By id and type: the controls carry no meta-object of their own, so Qt's typed search cannot
+  // tell them apart.
   template <class T = TNiceControl>
   T* Control(const char* id) const {
-    auto* c = nice->Form()->findChild<T*>(id);
+    auto* c = dynamic_cast<T*>(nice->Form()->findChild<QWidget*>(id));
     EXPECT_NE(c, nullptr) << id;
     return c;
   }
@@ -195,7 +197,7 @@ TEST_F(NiceFramework, TimersDriveTheAnimationAndTheDiagram) {
   timer->maximum = 1 << 30;
   nice->Entities().SetEntity("System.Timer", std::move(timer));
   nice->Entities().SetEntity("System.Time", std::make_unique<TBasicEntity>());
-  auto* animation = nice->Form()->findChild<TNiceAnimation*>("aniMeter");
+  auto* animation = dynamic_cast<TNiceAnimation*>(nice->Form()->findChild<QWidget*>("aniMeter"));
   ASSERT_NE(animation, nullptr);
   for (int tick = 0; tick < 5; ++tick) {
     nice->Entities().SetNumber("System.Timer", tick);
