@@ -157,7 +157,7 @@ private:
 };
 
 // A skin's menu as a popup: captions and key texts looked up again first; choosing an item runs
-// its link. The menu deletes itself when closed.
+// its link through `context`, which must outlive the menu. The menu deletes itself when closed.
 QMenu* MakeNiceMenu(const TNiceContext& context, const std::vector<TEntMenuItem>& items, std::string_view background,
                     QWidget* parent);
 

@@ -37,6 +37,9 @@ TSkinForm::TSkinForm(TNiceContext& context)
   setMinimumSize(minimum_.x, minimum_.y);
 }
 
+// The panel goes first, while the form is still whole: it tells the form as it goes.
+TSkinForm::~TSkinForm() { delete panel_; }
+
 void TSkinForm::SetMinimum(TPoint size) {
   minimum_ = TPoint{std::clamp(size.x, 1, 16384), std::clamp(size.y, 1, 16384)};
   setMinimumSize(minimum_.x, minimum_.y); // sizes the program sets are held to it as well

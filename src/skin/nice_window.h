@@ -16,6 +16,7 @@ class TSkinWindow;
 class TSkinForm : public QWidget {
 public:
   explicit TSkinForm(TNiceContext& context);
+  ~TSkinForm() override;
 
   // The resizing border's width and the smallest size the form takes, whoever resizes it.
   void SetBorder(int width) { border_ = std::max(width, 0); }

@@ -57,8 +57,10 @@ struct Environment {
   Environment() {
     std::filesystem::create_directories(home.file("Skins"));
     std::filesystem::copy_file(ZV_COMPACT_SKIN, home.file("Skins/Compact.zip"));
-    for (auto [name, value] : {std::pair{"ZELVAR_HOME", home.str()}, {"XDG_CONFIG_HOME", home.file("cfg")},
-                               {"XDG_DATA_HOME", home.file("data")}, {"ZELVAR_AUDIO_SINK", std::string("fakeaudiosink sync=true")},
+    for (auto [name, value] : {std::pair{"ZELVAR_HOME", home.str()},
+                               {"XDG_CONFIG_HOME", home.file("cfg")},
+                               {"XDG_DATA_HOME", home.file("data")},
+                               {"ZELVAR_AUDIO_SINK", std::string("fakeaudiosink sync=true")},
                                {"ZELVAR_VIDEO_SINK", std::string("fakesink sync=true")}})
       ::setenv(name, value.c_str(), 1);
   }

@@ -238,10 +238,11 @@ TEST_F(NiceFramework, TabsListAndPagesShareTheirEntity) {
 }
 
 TEST_F(NiceFramework, MenusToggleIntegerModelsAndTheWheelRunsItsEntities) {
-  QMenu* menu = MakeNiceMenu(
-      TNiceContext{&nice->Skin().Resources(), &nice->Entities(), &nice->Keyboard(), &models, nullptr},
-      static_cast<const TSkinResMenu*>(nice->Skin().Resources().FindResource(TSkinResKind::Menu, "menu"))->items, "",
-      nullptr);
+  // The menu runs its links through the context, which outlives it.
+  const TNiceContext context{&nice->Skin().Resources(), &nice->Entities(), &nice->Keyboard(), &models, nullptr};
+  const auto* resource =
+      static_cast<const TSkinResMenu*>(nice->Skin().Resources().FindResource(TSkinResKind::Menu, "menu"));
+  QMenu* menu = MakeNiceMenu(context, resource->items, "", nullptr);
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text(), "<Flip>");
   menu->actions()[0]->trigger();
