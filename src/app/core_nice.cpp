@@ -46,13 +46,13 @@ std::unique_ptr<TBasicEntity> Number(int64_t minimum, int64_t maximum, std::func
   return e;
 }
 
+} // namespace
+
 // Only web addresses leave the program, through the desktop; nothing reaches a shell.
 bool IsWebAddress(const std::string& url) {
   const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
   return u.isValid() && (u.scheme() == "http" || u.scheme() == "https") && !u.host().isEmpty();
 }
-
-} // namespace
 
 void TCore::SelectSkin(const std::string& name) {
   prefs_->SetString("FrontEnd.Skin", name);

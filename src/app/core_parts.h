@@ -16,6 +16,9 @@ class TCore;
 // High or normal priority for the whole process; an ordinary user may lower it but not raise it.
 bool SetProcessPriority(bool high);
 
+// Whether a skin's link may leave the program: an http or https address with a host.
+bool IsWebAddress(const std::string& url);
+
 // The process's working folder ("" when it is gone).
 std::string CurrentDir();
 

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/core_parts.h"
 #include "core/session_log.h"
 #include "test_util.h"
 
@@ -30,4 +31,18 @@ TEST(Application, AnExceptionReachingTheLoopIsLoggedAndTheLoopGoesOn) {
   EXPECT_TRUE(after);
   SessionLog().End();
   EXPECT_NE(zvtest::ReadFile(dir.file("ZV.log")).find("!Exception: broken handler"), std::string::npos);
+}
+
+TEST(Application, OnlyWebAddressesLeaveTheProgramFromASkinsLink) {
+  for (auto [url, web] : {std::pair{"https://zelvar.org/", true},
+                          {"http://example.com/a?b=c", true},
+                          {"HTTPS://EXAMPLE.COM", true},
+                          {"file:///etc/passwd", false},
+                          {"/usr/bin/xterm", false},
+                          {"javascript:alert(1)", false},
+                          {"http://", false},
+                          {"", false},
+                          {"ftp://example.com/", false},
+                          {"smb://host/share", false}})
+    EXPECT_EQ(IsWebAddress(url), web) << url;
 }

@@ -291,3 +291,15 @@ TEST_F(NiceFramework, ClosingTheWindowReleasesWhatItsControlsRegistered) {
   nice.reset();
   EXPECT_EQ(models.GetModel("App.Title"), nullptr); // the modeller took its models along
 }
+
+TEST(NiceSkinName, OnlyZipFilesAreModelBoundSkins) {
+  for (auto [name, nice] : {std::pair{"Compact.zip", true},
+                            {"/skins/Mine.ZIP", true},
+                            {".zip", false},
+                            {"zip", false},
+                            {"Pack.zvs", false},
+                            {"Folder", false},
+                            {"a.zipx", false},
+                            {"", false}})
+    EXPECT_EQ(IsNiceSkinName(name), nice) << name;
+}

@@ -257,6 +257,7 @@ TEST(SkinChoice, NamesChooseAPackageABitmapOrThePlainLook) {
   zvtest::WriteFile(dir.file("Blue.bmp"), "BM");
   zvtest::WriteFile(dir.file("Pack.zvs"), "PK");
   zvtest::WriteFile(dir.file("Other.ZVZ"), "PK");
+  zvtest::WriteFile(dir.file("Compact.zip"), "PK");
   zvtest::WriteFile(dir.file("shiny.BMP"), "BM");
   zvtest::WriteFile(dir.file("notes.txt"), "");
   const std::string skins = dir.str();
@@ -285,6 +286,6 @@ TEST(SkinChoice, NamesChooseAPackageABitmapOrThePlainLook) {
   EXPECT_EQ(random.package, "");
   EXPECT_TRUE(done);
   EXPECT_EQ(ChooseSkin(kDefaultSkinName, skins, true, done, [](size_t) { return 0; }).package, "-");
-  EXPECT_EQ(SkinList(skins),
-            (std::vector<std::string>{kDefaultSkinName, kPlainSkinName, "Blue", "Folder", "Pack.zvs", "shiny"}));
+  EXPECT_EQ(SkinList(skins), (std::vector<std::string>{kDefaultSkinName, kPlainSkinName, "Blue", "Compact.zip",
+                                                       "Folder", "Pack.zvs", "shiny"}));
 }
