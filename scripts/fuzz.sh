@@ -17,6 +17,9 @@ fi
 for t in "${targets[@]}"; do
   cmake --build build-fuzz --target "zv_fuzz_$t"
 done
+# The libraries' own one-time allocations (fontconfig's caches behind Qt's fonts, for the targets
+# that draw text) are not the program's leaks; the tests' list says which.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=()
 for t in "${targets[@]}"; do
   work="build-fuzz/corpus/$t"

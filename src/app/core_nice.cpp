@@ -35,8 +35,9 @@ constexpr const char* kWheelBackward = "Application.OnWheelBackward";
 constexpr const char* kPosition = "Player.Position";
 constexpr const char* kVolume = "Audio.Volume";
 constexpr const char* kMute = "Audio.Mute";
+constexpr const char* kPlaying = "Application.OpenPlayPause"; // 1 while playing: the button's state
 constexpr const char* kHostEntities[] = {kTimer,         kTime,     kNoScreenSaver, kExecute, kWheelForward,
-                                         kWheelBackward, kPosition, kVolume,        kMute};
+                                         kWheelBackward, kPosition, kVolume,        kMute,    kPlaying};
 
 std::unique_ptr<TBasicEntity> Number(int64_t minimum, int64_t maximum, std::function<void(TEntityHolder&)> action) {
   auto e = std::make_unique<TBasicEntity>();
@@ -126,6 +127,7 @@ void TCore::RegisterNiceEntities() {
       QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
   e.SetEntity(kExecute, std::move(execute));
+  e.SetEntity(kPlaying, Number(0, 1, nullptr)); // the command model of the same name runs it
   TickNice();
 }
 
@@ -149,6 +151,7 @@ void TCore::TickNice() {
     set(kTime, static_cast<int64_t>(std::time(nullptr)));
   const bool open = main_ && Window()->FileOpen();
   set(kNoScreenSaver, open && Window()->Running() ? 1 : 0);
+  set(kPlaying, open && Window()->Running() ? 1 : 0);
   const int64_t duration = open ? std::max<int64_t>(Window()->Duration(), 0) : 0;
   set(kPosition, open ? std::clamp<int64_t>(Window()->Position(), 0, duration) : 0, duration);
   if (main_) {

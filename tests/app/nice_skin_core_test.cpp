@@ -90,8 +90,10 @@ TEST(CompactSkin, ItsControlsDriveTheFilmAndSkinsSwitchWhilePlaying) {
   auto* play = InSkin<TNiceButton>("btPlay");
   ASSERT_NE(play, nullptr);
   EXPECT_TRUE(play->IsOn());
+  EXPECT_EQ(play->State(), 1) << "showing pause while playing";
   QTest::mouseClick(play, Qt::LeftButton, {}, QPoint(17, 17));
   zvtest::PumpFor(std::chrono::milliseconds(400));
+  EXPECT_EQ(play->State(), 0);
   const int64_t paused = SkinPosition();
   zvtest::PumpFor(std::chrono::milliseconds(400));
   EXPECT_EQ(SkinPosition(), paused) << "paused";

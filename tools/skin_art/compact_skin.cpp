@@ -57,7 +57,7 @@ QPainterPath RoundedBottom(QRectF r, qreal radius) {
 }
 
 struct TSheet {
-  QImage img{512, 288, QImage::Format_RGB32};
+  QImage img{512, 320, QImage::Format_RGB32};
   TSheet() { img.fill(kKey); }
   void Put(const QImage& part, QPoint at) { Blit(img, part, at); }
 };
@@ -107,13 +107,12 @@ void DrawButtons(TSheet& s) {
   };
   strip(QPoint(0, 41), QSize(24, 22), TIcon::Minimize, 12, caption);
   strip(QPoint(0, 64), QSize(24, 22), TIcon::Close, 12, caption);
-  const std::pair<TIcon, const TCellLook*> row[] = {{TIcon::Prev, &transport},
-                                                    {TIcon::Play, &hero},
-                                                    {TIcon::Next, &transport},
-                                                    {TIcon::Eject, &transport},
-                                                    {TIcon::FullScreen, &transport}};
-  for (int i = 0; i < 5; ++i)
-    strip(QPoint(0, 87 + 35 * i), QSize(34, 34), row[i].first, 16, *row[i].second);
+  const TIcon row[] = {TIcon::Prev, TIcon::Next, TIcon::Eject, TIcon::FullScreen};
+  for (int i = 0; i < 4; ++i)
+    strip(QPoint(0, 87 + 35 * i), QSize(34, 34), row[i], 16, transport);
+  // Play, and pause while the film plays (the button's second state).
+  strip(QPoint(150, 220), QSize(34, 34), TIcon::Play, 16, hero);
+  strip(QPoint(150, 255), QSize(34, 34), TIcon::Pause, 16, hero);
 }
 
 // The check box: rows unchecked and checked, columns plain, hovered or pressed, both, disabled.
@@ -287,10 +286,10 @@ const char* kInterface = R"XML(<?xml version="1.0" encoding="UTF-8"?>
     <Area id="Minimize" Pos="0,41" Size="24,22" Repeat="4,1"/>
     <Area id="Close" Pos="0,64" Size="24,22" Repeat="4,1"/>
     <Area id="Prev" Pos="0,87" Size="34,34" Repeat="4,1"/>
-    <Area id="Play" Pos="0,122" Size="34,34" Repeat="4,1"/>
-    <Area id="Next" Pos="0,157" Size="34,34" Repeat="4,1"/>
-    <Area id="Open" Pos="0,192" Size="34,34" Repeat="4,1"/>
-    <Area id="Full" Pos="0,227" Size="34,34" Repeat="4,1"/>
+    <Area id="Next" Pos="0,122" Size="34,34" Repeat="4,1"/>
+    <Area id="Open" Pos="0,157" Size="34,34" Repeat="4,1"/>
+    <Area id="Full" Pos="0,192" Size="34,34" Repeat="4,1"/>
+    <Area id="Play" Pos="150,220" Size="34,34" Repeat="4,2"/>
     <Area id="Check" Pos="150,41" Size="72,24" Repeat="4,2" Resize="Split" Center="60,12"/>
     <Area id="Rows" Pos="150,100" Size="10,14" Repeat="2,1" Resize="Stretch"/>
     <Area id="Marks" Pos="150,120" Size="12,12" Repeat="3,1" Mask="Color,#FF00FF"/>
