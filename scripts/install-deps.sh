@@ -29,6 +29,8 @@ PACKAGES=(
   # the remote-control daemon and its sender, the desktop's media-control client and the desktop
   # file tools, for the outside-control tests
   lirc playerctl xdg-utils desktop-file-utils shared-mime-info
+  # the installed layout's checks: launching a desktop entry, AppStream and manual page validators
+  libglib2.0-bin appstream groff-base
   # DVD authoring for the DVD tests
   dvdauthor
   xvfb xauth x11-apps x11-utils xdotool openbox imagemagick libxml2-utils dbus dbus-x11 hyperfine zip

@@ -160,7 +160,7 @@ void TCore::EndSession() {
 
 TExplorerIntegrator TCore::FileTypes() const {
   return TExplorerIntegrator(document_.Root() ? document_.Root()->FindChild("FileTypes") : nullptr,
-                             TAssocSetup{assocStore_.get(), ExePath(), ExeDir(), desktopTypes_.get()});
+                             TAssocSetup{assocStore_.get(), ExePath(), DataDir(), desktopTypes_.get()});
 }
 
 void TCore::CreateFileTypeIntegrator() {
@@ -380,7 +380,7 @@ void TCore::CheckUpdates() {
   std::string url = prefs_->GetString("Core.UpdateURL");
   if (url.empty())
     return;
-  std::string dir = FolderIsWritable(ExeDir()) ? ExeDir() : UserDir();
+  std::string dir = ProgramFolderTakesUserFiles() ? ExeDir() : UserDir();
   std::string file = dir + "autoupdate.xml";
   downloader_ = std::make_unique<TDownloader>();
   downloader_->DownloadFile(url, file, 10000, [this, file](bool ok, int status) {

@@ -5,6 +5,7 @@
 #include "app/core_parts.h"
 
 #include "commands/command_codes.h"
+#include "core/app_paths.h"
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "platform/key_translation.h"
@@ -65,7 +66,7 @@ bool TCore::NiceSkinShown() const { return nice_ && nice_->Shown(); }
 bool TCore::ShowNiceSkin(const std::string& skin) {
   nice_.reset(new TNICE(models_.get()));
   nice_->SeedLanguage(*language_);
-  nice_->LoadSkin(skin, ExeDir() + "Skins");
+  nice_->LoadSkin(skin, DataDir() + "Skins");
   nice_->Modeller().SetString("App.Title", version_->Format("{P} {MAJ}.{MIN}{RI}"));
   nice_->onKey = [this](QKeyEvent& e) {
     if (commands_)

@@ -74,7 +74,7 @@ TCommandExecutor::TTargets::TPrefsOutcome TCore::ShowPreferences() {
 
 void TCore::FillConfigHost(TConfigHost& h) {
   h.prefs = prefs_.get();
-  h.exeDir = ExeDir();
+  h.exeDir = DataDir();
   h.programPath = QCoreApplication::applicationFilePath().toStdString();
   h.reloadSkin = [this] { ReloadSkin(); };
   h.loadLanguage = [this] {
@@ -173,6 +173,6 @@ std::string TCore::UserDir() {
   return dir;
 }
 
-void TCore::LoadLanguage() { LoadProgramLanguage(*language_, prefs_->GetString("FrontEnd.Language"), ExeDir()); }
+void TCore::LoadLanguage() { LoadProgramLanguage(*language_, prefs_->GetString("FrontEnd.Language"), DataDir()); }
 
 } // namespace zv

@@ -122,8 +122,8 @@ void TCore::WireExecutor() {
   t.exit = [this] { RequestExit(); };
   const bool headless = QGuiApplication::platformName() == "offscreen";
   AddFileChoosers(t, headless);
-  t.reportFolder = ExeDir() + "Report/";
-  t.helpFolder = ExeDir() + "Help/";
+  t.reportFolder = DataDir() + "Report/";
+  t.helpFolder = DataDir() + "Help/";
   t.audioExtensions = FileTypes().ExtensionList("A");
   t.alert = [this](const std::string& text) { Alert(text); };
   t.volumes = [this] {

@@ -26,6 +26,9 @@ const char* const kHelp =
     "  /ADD                 add the files to the playlist without clearing it or starting playback\n"
     "  /NEW                 start a new instance even when one is running\n"
     "  /INFO                show the information report of the first file and exit\n"
+    "  /FULLSCREEN          switch to full screen when playback starts\n"
+    "  /ZOOM=n or /ZOOM=x:y zoom the picture to n percent (or x and y percent) when playback starts\n"
+    "  /RATIO=a:b           show the picture with the aspect ratio a:b when playback starts\n"
     "  /SKIN=path           use this skin and keep it\n"
     "  /CLOSE               close the player at the end of the playlist (this run only)\n"
     "  /INSTALL             associate media types with the program and exit\n"
@@ -97,7 +100,7 @@ bool PrintInfoReport(const std::vector<std::string>& args, IMediaDetector* detec
   LoadPrefsDocument(document);
   TLanguageManager language;
   SetLanguageManager(&language);
-  LoadProgramLanguage(language, TXMLPrefs(document.Root()).GetString("FrontEnd.Language"), ExeDir());
+  LoadProgramLanguage(language, TXMLPrefs(document.Root()).GetString("FrontEnd.Language"), DataDir());
   bool wanted = false;
   std::string report = InfoReportText(files.front(), detector, &wanted);
   SetLanguageManager(nullptr);

@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
     info = info || zv::TCmdParams::SwitchOf(args[i]) == "INFO";
   if (info && zv::WithoutDisplay() && zv::PrintInfoReport(args, nullptr))
     return 0;
-  std::string player = (std::filesystem::path(zv::ExePath()).parent_path() / "zelvar-player").string();
+  // Beside the launcher in the build tree and a portable copy; in lib/zelvar/ when installed.
+  const std::filesystem::path folder = std::filesystem::path(zv::ExePath()).parent_path();
+  std::string player = (folder / "zelvar-player").string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(player, ec))
+    player = (folder / "../lib/zelvar/zelvar-player").lexically_normal().string();
   ::execv(player.c_str(), argv);
   std::fprintf(stderr, "Zelvar: cannot start %s: %s\n", player.c_str(), std::strerror(errno));
   return 127;

@@ -27,4 +27,22 @@ std::string ExeDir() {
   return dir;
 }
 
+std::string DataDir() {
+  namespace fs = std::filesystem;
+  const std::string exeDir = ExeDir();
+  if (const char* home = std::getenv("ZELVAR_HOME"); home && *home)
+    return exeDir;
+  std::error_code ec;
+  if (fs::is_directory(exeDir + "Report", ec))
+    return exeDir;
+  // The program in bin/, the player it starts in lib/zelvar/.
+  const fs::path folder = fs::path(ExePath()).parent_path();
+  for (const char* up : {"../share/zelvar", "../../share/zelvar"}) {
+    const fs::path installed = (folder / up).lexically_normal();
+    if (fs::is_directory(installed / "Report", ec))
+      return installed.string() + "/";
+  }
+  return exeDir;
+}
+
 } // namespace zv

@@ -67,9 +67,14 @@ const std::vector<std::string>& StoreFileNames() {
   return kNames;
 }
 
+bool ProgramFolderTakesUserFiles() {
+  const std::string exeDir = ExeDir();
+  return DataDir() == exeDir && FolderIsWritable(exeDir);
+}
+
 std::string PrimaryPrefsPath() {
   std::string dir = ExeDir();
-  if (!FolderIsWritable(dir)) {
+  if (!ProgramFolderTakesUserFiles()) {
     std::string user = UserZelvarDir();
     if (!user.empty())
       dir = user;
@@ -109,7 +114,7 @@ std::string StoreFolder(IPrefs& prefs) {
     return CommonZelvarDir();
   }
   std::string exeDir = ExeDir();
-  if (!FolderIsWritable(exeDir)) {
+  if (!ProgramFolderTakesUserFiles()) {
     std::string user = UserZelvarDir();
     if (!user.empty())
       return user;

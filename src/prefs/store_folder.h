@@ -10,8 +10,9 @@ namespace zv {
 
 // The folder of the user's stores (preferences copy, playlist, per-file settings, media cache),
 // with a trailing "/": the program folder; with App.IsMultiUser on, <user config>/Zelvar/, or
-// <all-users config>/Zelvar/ when App.UserPrefs is 0. When the program folder cannot be written
-// (an installed program), the user's configuration folder takes its place so nothing is lost.
+// <all-users config>/Zelvar/ when App.UserPrefs is 0. When the program folder does not take the
+// user's files (an installed program, or one that cannot be written), the user's configuration
+// folder takes its place so nothing is lost.
 std::string StoreFolder(IPrefs& prefs);
 
 // <user config>/Zelvar/ and <all-users config>/Zelvar/.
@@ -40,5 +41,9 @@ void LoadPrefsDocument(TXMLTree& document);
 
 // True when files can be created in the folder.
 bool FolderIsWritable(const std::string& dir);
+// Whether the user's files go beside the program: in a program folder that holds its own data (the
+// build tree, a portable copy) and can be written; never for an installed program, whose data are
+// in share/zelvar/ and whose folder only root could write.
+bool ProgramFolderTakesUserFiles();
 
 } // namespace zv

@@ -27,7 +27,7 @@ class TWinIRC;
 // empty; the page then leaves that part out.
 struct TConfigHost {
   IPrefs* prefs = nullptr;
-  std::string exeDir;      // Langs/, Skins/ and Plugins/ beside the program, trailing "/"
+  std::string exeDir;      // the program's data: Langs/, Skins/, Icons/ and Plugins/, trailing "/"
   std::string programPath; // the executable, as the System page shows it
   // Interface page: FrontEnd.Skin shown again; FrontEnd.Language loaded again; the main window's
   // tool tips on or off.

@@ -53,9 +53,9 @@ void TfrMain::ShowCover(const std::string& mediaFile) {
   // A cover of the file's folder wins over a logo of the program's Logo folder.
   std::string chosen;
   std::error_code ec;
-  if (PrefBool(ctx_.prefs, "FrontEnd.HideLogo") && fs::is_directory(ExeDir() + "Logo", ec)) {
+  if (PrefBool(ctx_.prefs, "FrontEnd.HideLogo") && fs::is_directory(DataDir() + "Logo", ec)) {
     std::vector<std::string> logos;
-    for (const auto& item : fs::directory_iterator(ExeDir() + "Logo", ec)) {
+    for (const auto& item : fs::directory_iterator(DataDir() + "Logo", ec)) {
       std::string ext = LowerCase(item.path().extension().string());
       if (ext == ".jpg" || ext == ".bmp")
         logos.push_back(item.path().string());

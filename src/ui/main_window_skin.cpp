@@ -31,7 +31,7 @@ void TfrMain::ApplySkin(const std::string& name) {
   TLogScope scope("TfrMain.ApplySkin");
   RemovePackageSkin();
   bool randomOn = PrefBool(ctx_.prefs, "FrontEnd.Skin.Random");
-  TSkinChoice choice = ChooseSkin(name, ExeDir() + "Skins", randomOn, randomSkinDone_,
+  TSkinChoice choice = ChooseSkin(name, DataDir() + "Skins", randomOn, randomSkinDone_,
                                   [](size_t n) { return static_cast<size_t>(rnd::Random(static_cast<uint32_t>(n))); });
   bool built = !choice.package.empty() && ApplyPackageSkin(choice.package);
   if (choice.baseBitmap.empty() || !base_.LoadFile(choice.baseBitmap))

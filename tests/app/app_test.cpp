@@ -53,10 +53,8 @@ TEST(App, VersionAndHelpPrintAndExit) {
   auto h = zvtest::RunProgram({kBinary, "--help"});
   EXPECT_EQ(h.exitCode, 0);
   EXPECT_NE(h.out.find("Usage: zelvar"), std::string::npos);
-  EXPECT_NE(h.out.find("/SKIN=path"), std::string::npos);
-  // Switches the program does not act on yet are not advertised.
-  for (const char* later : {"/FULLSCREEN", "/ZOOM", "/RATIO"})
-    EXPECT_EQ(h.out.find(later), std::string::npos) << later;
+  for (const char* sw : {"/SKIN=path", "/FULLSCREEN", "/ZOOM=n or /ZOOM=x:y", "/RATIO=a:b", "/CLOSE", "/INSTALL"})
+    EXPECT_NE(h.out.find(sw), std::string::npos) << sw;
 }
 
 TEST_F(Run, NoLogUnlessTheFileExistsAndAFileNamedLikeASwitchIsAFile) {

@@ -466,29 +466,59 @@ void DrawLogoInto(QPainter& p, QRectF r, bool dark) {
   p.restore();
 }
 
+namespace {
+// The program icon's drawing as shares of its size, for the bitmaps and the scalable one alike: a
+// rounded graphite tile and a blue play triangle, each with a gradient from top to bottom.
+constexpr double kIconInset = 0.06, kIconRadius = 0.2;
+constexpr double kIconTriangle[6] = {0.38, 0.27, 0.74, 0.5, 0.38, 0.73};
+constexpr unsigned kIconTile[2] = {0x2A2C31, 0x17181B}, kIconPlay[2] = {0x5A9CFF, 0x1F5FBF};
+} // namespace
+
 QImage DrawAppIcon(int size) {
   QImage img(size, size, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-  QRectF r(size * 0.06, size * 0.06, size * 0.88, size * 0.88);
+  QRectF r(size * kIconInset, size * kIconInset, size * (1 - 2 * kIconInset), size * (1 - 2 * kIconInset));
   QLinearGradient g(r.topLeft(), r.bottomLeft());
-  g.setColorAt(0, Rgb(0x2A2C31));
-  g.setColorAt(1, Rgb(0x17181B));
+  g.setColorAt(0, Rgb(kIconTile[0]));
+  g.setColorAt(1, Rgb(kIconTile[1]));
   p.setPen(Qt::NoPen);
   p.setBrush(g);
-  p.drawRoundedRect(r, size * 0.2, size * 0.2);
+  p.drawRoundedRect(r, size * kIconRadius, size * kIconRadius);
   QLinearGradient a(0, r.top(), 0, r.bottom());
-  a.setColorAt(0, Rgb(0x5A9CFF));
-  a.setColorAt(1, Rgb(0x1F5FBF));
+  a.setColorAt(0, Rgb(kIconPlay[0]));
+  a.setColorAt(1, Rgb(kIconPlay[1]));
   QPainterPath tri;
-  tri.moveTo(size * 0.38, size * 0.27);
-  tri.lineTo(size * 0.74, size * 0.5);
-  tri.lineTo(size * 0.38, size * 0.73);
+  tri.moveTo(size * kIconTriangle[0], size * kIconTriangle[1]);
+  tri.lineTo(size * kIconTriangle[2], size * kIconTriangle[3]);
+  tri.lineTo(size * kIconTriangle[4], size * kIconTriangle[5]);
   tri.closeSubpath();
   p.setBrush(a);
   p.drawPath(tri);
   return img;
+}
+
+std::string AppIconSvg() {
+  constexpr double s = 256;
+  auto num = [](double v) { return QString::number(v, 'f', 2).toStdString(); };
+  auto colour = [](unsigned rgb) { return Rgb(rgb).name().toStdString(); };
+  const double top = s * kIconInset, bottom = s * (1 - kIconInset);
+  auto gradient = [&](const char* id, const unsigned(&c)[2]) {
+    return std::string("    <linearGradient id=\"") + id + "\" x1=\"0\" y1=\"" + num(top) + "\" x2=\"0\" y2=\"" +
+           num(bottom) + "\" gradientUnits=\"userSpaceOnUse\">\n      <stop offset=\"0\" stop-color=\"" + colour(c[0]) +
+           "\"/>\n      <stop offset=\"1\" stop-color=\"" + colour(c[1]) + "\"/>\n    </linearGradient>\n";
+  };
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+                    "  <title>Zelvar</title>\n  <defs>\n";
+  svg += gradient("tile", kIconTile) + gradient("play", kIconPlay) + "  </defs>\n";
+  svg += "  <rect x=\"" + num(top) + "\" y=\"" + num(top) + "\" width=\"" + num(bottom - top) + "\" height=\"" +
+         num(bottom - top) + "\" rx=\"" + num(s * kIconRadius) + "\" fill=\"url(#tile)\"/>\n";
+  svg += "  <path d=\"M" + num(s * kIconTriangle[0]) + " " + num(s * kIconTriangle[1]) + " L" +
+         num(s * kIconTriangle[2]) + " " + num(s * kIconTriangle[3]) + " L" + num(s * kIconTriangle[4]) + " " +
+         num(s * kIconTriangle[5]) + " Z\" fill=\"url(#play)\"/>\n</svg>\n";
+  return svg;
 }
 
 QImage DrawLogo(QSize size, QColor background, bool dark) {

@@ -32,6 +32,8 @@ std::string DrawPackageSkin(const TSkinPalette& palette);
 // The compact player skin of the model-bound framework, as its ZIP archive.
 std::string DrawCompactSkin();
 QImage DrawAppIcon(int size);
+// The same icon as a scalable picture (SVG text), for the desktop's icon theme.
+std::string AppIconSvg();
 QImage DrawLogo(QSize size, QColor background, bool dark);
 QImage DrawSpringLogo(QSize size);
 

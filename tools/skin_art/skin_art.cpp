@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
   QDir().mkpath(QString::fromStdString(out + "/Ember"));
   for (const auto& [name, bytes] : DrawPackageMembers(EmberPalette()))
     ok = ok && WriteFile(out + "/Ember/" + name, bytes);
+  // The program's icon in the desktop's icon theme, at the sizes the theme has and scalable.
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string dir = out + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    QDir().mkpath(QString::fromStdString(dir));
+    ok = ok && WriteFile(dir + "/zelvar.png", PngBytes(DrawAppIcon(size)));
+  }
+  QDir().mkpath(QString::fromStdString(out + "/icons/hicolor/scalable/apps"));
+  ok = ok && WriteFile(out + "/icons/hicolor/scalable/apps/zelvar.svg", AppIconSvg());
   // The sample of the second skin framework.
   ok = ok && WriteFile(out + "/Compact.zip", DrawCompactSkin());
   return ok ? 0 : 1;
