@@ -31,6 +31,8 @@ PACKAGES=(
   lirc playerctl xdg-utils desktop-file-utils shared-mime-info
   # the installed layout's checks: launching a desktop entry, AppStream and manual page validators
   libglib2.0-bin appstream groff-base
+  # the Debian package and its check
+  debhelper fakeroot lintian dpkg-dev
   # DVD authoring for the DVD tests
   dvdauthor
   xvfb xauth x11-apps x11-utils xdotool openbox imagemagick libxml2-utils dbus dbus-x11 hyperfine zip

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: every test in the release build
-# (warnings are errors), the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the tests with streaming threads under ThreadSanitizer.
+# (warnings are errors), the Debian package made from it and checked, the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests with streaming threads under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each phase says how long it took, so that a slow run shows where its time went.
@@ -21,6 +22,8 @@ unity=-DCMAKE_UNITY_BUILD=ON
 
 phase "the release build" ./scripts/build.sh release -DZV_WERROR=ON "$unity"
 phase "the release tests" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+# The Debian package from that same build, checked by lintian and run from where it unpacks.
+phase "the package" ./scripts/package.sh --check
 
 phase "the AddressSanitizer build" \
   ./scripts/build.sh asan -DZV_WERROR=ON "$unity" -DZV_BUILD_BENCH=OFF -- zv_tests_unit zv_tests_threads
