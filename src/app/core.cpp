@@ -22,6 +22,7 @@
 #include "platform/global_keys.h"
 #include "platform/mpris.h"
 #include "platform/screen_saver.h"
+#include "platform/session_power.h"
 #include "platform/win_irc.h"
 #include "platform/winamp_bridge.h"
 #include "playback/direct_show_helper.h"
@@ -70,7 +71,9 @@ TCore::TStart TCore::Create() {
   std::random_device rd;
   std::srand(rd());
   Log("System.CmdLine=" + TCmdParams::JoinArguments(argv_));
-  system_ = std::make_unique<TSystemHelper>();
+  // The session's power service; a refusal is told to the user.
+  system_ = std::make_unique<TSystemHelper>(
+      std::make_shared<TSessionPowerControl>(LogindBus(), [this](const std::string& why) { Alert(why); }));
   font_ = std::make_unique<TFontHelper>();
   params_ = TCmdParams(argv_);
   version_ = std::make_unique<TFileVersionInfo>(ExePath());

@@ -63,6 +63,7 @@ class TfrJumpToFile;
 class TfrSubtitles;
 class TfrVideoProps;
 class TfrConfig;
+class TfrShutdown;
 class TNICE;
 struct TConfigHost;
 
@@ -157,6 +158,9 @@ private:
   // The executor's targets, by kind.
   void AddFileChoosers(TCommandExecutor::TTargets& t, bool headless);
   void AddToolWindows(TCommandExecutor::TTargets& t, bool headless);
+  // Power off (with its countdown window), hibernate, the monitor; and the power-off itself.
+  void AddPowerTargets(TCommandExecutor::TTargets& t);
+  void PowerOffNow();
   void CreateSubtitlesAndServices(TCommandExecutor::TTargets& t);
   void DropFiles(const std::vector<std::string>& files, bool intoPlaylist);
   // The windows' side, built where the window layer is known (core_windows.cpp): the main window
@@ -239,7 +243,8 @@ private:
   QPointer<TfrSubtitles> subDialog_;
   QPointer<TfrVideoProps> videoDialog_;
   QPointer<TfrAudioProps> audioDialog_;
-  TfrConfig* config_ = nullptr; // while the preferences show
+  QPointer<TfrShutdown> shutdown_; // while the power-off countdown runs
+  TfrConfig* config_ = nullptr;    // while the preferences show
   // Sets up what the preference pages act on.
   void FillConfigHost(TConfigHost& host);
   TWindowPtr<TQtCommandPoster> poster_;

@@ -18,6 +18,7 @@
 #include "ui/jump_window.h"
 #include "ui/main_window.h"
 #include "ui/playlist_window.h"
+#include "ui/shutdown_window.h"
 #include "ui/subtitle_dialog.h"
 #include "ui/video_props_dialog.h"
 
@@ -54,7 +55,36 @@ void ShowAndRaise(QWidget* window) {
 
 } // namespace
 
+// The machine goes off: the playing file's state and the preferences are stored first; when the
+// machine refuses (the user was told why), the program stays.
+void TCore::PowerOffNow() {
+  EndSession();
+  SavePrefs();
+  if (system_->PowerOff())
+    RequestExit();
+}
+
+void TCore::AddPowerTargets(TCommandExecutor::TTargets& t) {
+  t.shutdown = [this] {
+    if (shutdown_) { // asked again while the count runs: at once
+      shutdown_->PowerOffNow();
+      return;
+    }
+    TfrShutdown dialog(main_);
+    shutdown_ = &dialog;
+    dialog.powerOff = [this] { PowerOffNow(); };
+    dialog.exec();
+  };
+  t.hibernate = [this] {
+    EndSession();
+    SavePrefs();
+    system_->Hibernate();
+  };
+  t.monitorPowerLater = [this] { system_->MonitorPowerLater(); };
+}
+
 void TCore::AddToolWindows(TCommandExecutor::TTargets& t, bool headless) {
+  AddPowerTargets(t);
   t.showAbout = [this] {
     if (main_)
       main_->ShowAbout(version_->Format("{P} {MAJ}.{MIN}{RI} (build {B})"));

@@ -52,10 +52,12 @@ void TCommandExecutor::RunHeldCommands() {
 }
 
 bool TCommandExecutor::Execute(int code) {
-  if (const TCommandRow* row = FindCommand(code))
-    row->run(*this, code);
-  else // known, and nothing to do yet
-    Log(Format("TCommandExecutor: command %d has no target yet", code));
+  const TCommandRow* row = FindCommand(code);
+  if (!row) {
+    Log(Format("TCommandExecutor: command %d has no action", code));
+    return false;
+  }
+  row->run(*this, code);
   return true;
 }
 

@@ -65,6 +65,9 @@ public:
     std::string audioExtensions;
     std::function<void(const std::string& text)> alert;
     std::function<void()> showAbout;
+    // The power-off countdown (command 454, which powers off at once while it runs), hibernation,
+    // and the monitor switched a moment later.
+    std::function<void()> shutdown, hibernate, monitorPowerLater;
     // The two subtitle streams (commands 350 to 356).
     TSubtitlesModel* subtitles = nullptr;
     // The mount points of the drive menu's volumes, in the order of its items.

@@ -204,6 +204,14 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
      }},
     {cmdSort, OnList<&TPlayList::SortByFullPath>, kWaits},
     {cmdRepeat, Own<&TCommandExecutor::ToggleRepeat>},
+    {cmdPlaylistPanel,
+     [](TCommandExecutor& x, int) {
+       if (x.t_.window)
+         x.t_.window->ShowPlaylistPanel(!x.t_.window->PlaylistPanelShown());
+     }},
+    {cmdPowerOff, Open<&TTargets::shutdown>},
+    {cmdHibernate, Open<&TTargets::hibernate>},
+    {cmdMonitorOff, Open<&TTargets::monitorPowerLater>},
     {cmdHibernateWhenDone, Coded<&TCommandExecutor::ToggleWhenDone>},
     {cmdPowerOffWhenDone, Coded<&TCommandExecutor::ToggleWhenDone>},
 };

@@ -60,6 +60,7 @@ enum TCommandCode : int {
   cmdJumpToFile = 265,
   cmdSearchOnDisk = 266,
   cmdDeleteFromDisk = 267,
+  cmdPlaylistPanel = 268, // posted by no built-in control
   // Video
   cmdVideoSettings = 300,
   cmdScreenShot = 301,

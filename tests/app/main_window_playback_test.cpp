@@ -831,3 +831,18 @@ TEST_F(MainWindow, MultimediaKeysPlayPauseAndStepTheListUnlessSwitchedOff) {
   press(Qt::Key_MediaPrevious);
   EXPECT_EQ(list->CurrentIndex(), 0);
 }
+
+TEST_F(MainWindow, PowerCommandsReachTheirTargetsThePanelTogglesAndCodesWithoutActionSaySo) {
+  EXPECT_TRUE(executor->ExecCommand(454));
+  EXPECT_TRUE(executor->ExecCommand(455));
+  EXPECT_TRUE(executor->ExecCommand(456));
+  EXPECT_EQ(power, (std::vector<std::string>{"shutdown", "hibernate", "monitor"}));
+  const bool shown = window->PlaylistPanelShown();
+  EXPECT_TRUE(executor->ExecCommand(268));
+  EXPECT_NE(window->PlaylistPanelShown(), shown);
+  EXPECT_TRUE(executor->ExecCommand(268));
+  EXPECT_EQ(window->PlaylistPanelShown(), shown);
+  for (int code : {0, 49, 80, 99, 106, 457, 499, 503, 1000})
+    EXPECT_FALSE(executor->ExecCommand(code)) << code;
+  EXPECT_EQ(power.size(), 3u);
+}

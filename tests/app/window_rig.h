@@ -76,6 +76,7 @@ struct MainWindow : ::testing::Test {
   std::unique_ptr<TPlayList> list;
   std::unique_ptr<TCommandExecutor> executor;
   bool exited = false;
+  std::vector<std::string> power;   // the power targets reached, in order
   std::vector<std::string> osd;     // on-screen messages
   std::vector<std::string> reports; // information windows
   // What the folder dialog answers (empty: cancelled) and where it was asked to start; what the
@@ -119,6 +120,9 @@ struct MainWindow : ::testing::Test {
       return chosenFolder;
     };
     t.findDvd = [this](std::function<void(const std::string&)> found) { found(foundDvd); };
+    t.shutdown = [this] { power.push_back("shutdown"); };
+    t.hibernate = [this] { power.push_back("hibernate"); };
+    t.monitorPowerLater = [this] { power.push_back("monitor"); };
     executor = std::make_unique<TCommandExecutor>(t);
     host.executor = executor.get();
     window->executeCommand = [this](int code) { executor->ExecCommand(code); };
