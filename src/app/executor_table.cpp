@@ -118,16 +118,7 @@ const TCommandExecutor::TCommandRow TCommandExecutor::kCommandTable[] = {
        if (x.t_.window && x.hidingState_ != 1)
          x.t_.window->ExecCommand(cmdFullScreen);
      }},
-    {cmdOriginalSize,
-     [](TCommandExecutor& x, int) {
-       if (IMainWindow* w = x.t_.window) {
-         if (w->FileOpen())
-           w->ZoomToPercent(-1);
-         else
-           w->LeaveFullScreen();
-         w->CenterWindow();
-       }
-     }},
+    {cmdOriginalSize, OnWindow<&IMainWindow::OriginalSize>},
     {cmdStayOnTop, OnWindow<&IMainWindow::ToggleStayOnTop>},
     {cmdScreenShot,
      [](TCommandExecutor& x, int) {

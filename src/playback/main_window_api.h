@@ -72,6 +72,9 @@ public:
   virtual void ShowZoom(int dx, int dy) = 0;
   // Percent of the picture's size; -1 its own size.
   virtual void ZoomToPercent(int percent) = 0;
+  // Command 203: the picture as it comes (zoom 100 x 100, no offset, its own aspect) at its own
+  // size, or out of full screen without a film; the window centred, its size on the OSD.
+  virtual void OriginalSize() = 0;
   // The size the pictures are shown at (their display size), 0 x 0 before the first one.
   virtual std::pair<int, int> ShownPictureSize() const = 0;
   virtual bool ScreenShotEnabled() const = 0;

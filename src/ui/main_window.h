@@ -184,6 +184,7 @@ public:
   // The stay-on-top button: FrontEnd.StayOnTop, the window and "App.StayOnTop" follow.
   void ToggleStayOnTop() override;
   void ZoomToPercent(int percent) override;
+  void OriginalSize() override;
   // The playlist panel on the right of the video area, with its splitter.
   void ShowPlaylistPanel(bool visible) override;
   bool PlaylistPanelShown() const override;

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/display_modes.h"
 #include "playback/direct_show_helper.h"
+#include "playback/video_props.h"
 #include "playlist/playlist.h"
 #include "prefs/xml_prefs.h"
 #include "skin/opti_builder.h"
@@ -286,6 +287,20 @@ void TfrMain::ZoomToPercent(int percent) {
 }
 
 void TfrMain::ResizeToVideo() { ZoomToPercent(-1); }
+
+void TfrMain::OriginalSize() {
+  if (FileOpen() && props_) {
+    props_->SetAspectRatio(0, 0);
+    props_->SetZoom(100, 100);
+    props_->MoveOffset(-props_->PanX(), -props_->PanY()); // announces the changed geometry
+    ZoomToPercent(-1);
+  } else {
+    LeaveFullScreen();
+  }
+  LayoutRegions();
+  CenterWindow();
+  Host().ShowOsd(Format("%dx%d", panel_->width(), panel_->height()));
+}
 
 void TfrMain::CenterWindow() {
   QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);

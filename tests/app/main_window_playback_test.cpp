@@ -846,3 +846,33 @@ TEST_F(MainWindow, PowerCommandsReachTheirTargetsThePanelTogglesAndCodesWithoutA
     EXPECT_FALSE(executor->ExecCommand(code)) << code;
   EXPECT_EQ(power.size(), 3u);
 }
+
+// Command 203: the picture as it comes at its own size, the window's size on the OSD.
+TEST_F(MainWindow, OriginalSizeUndoesZoomOffsetAndAspect) {
+  list->AddFile(Demo());
+  list->Play();
+  ASSERT_TRUE(window->FileOpen());
+  // The picture's geometry as the player services give it to the window.
+  auto owned = std::make_unique<TVideoPropsModel>(models, [this](int& w, int& h) {
+    w = dsh->DisplayWidth();
+    h = dsh->VideoHeight();
+    return w > 0 && h > 0;
+  });
+  TVideoPropsModel* props = owned.get();
+  window->SetVideoProps(props);
+  props->SetAspectRatio(4, 3);
+  props->SetZoom(150, 150);
+  props->MoveOffset(12, -7);
+  window->resize(900, 700);
+  osd.clear();
+  EXPECT_TRUE(executor->ExecCommand(203));
+  int x = -1, y = -1;
+  props->AspectRatio(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+  EXPECT_EQ(std::make_pair(props->ZoomX(), props->ZoomY()), std::make_pair(100, 100));
+  EXPECT_EQ(std::make_pair(props->PanX(), props->PanY()), std::make_pair(0, 0));
+  EXPECT_EQ(window->Panel()->size(), QSize(640, 360));
+  ASSERT_FALSE(osd.empty());
+  EXPECT_EQ(osd.back(), "640x360");
+  window->SetVideoProps(nullptr);
+}
