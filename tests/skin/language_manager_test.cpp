@@ -84,7 +84,6 @@ TEST(LanguageManager, LegacyFilesAreDecoded) {
 TEST(LanguageManager, BuiltInEnglish) {
   TLanguageManager m;
   m.LoadFromResource("LangEn");
-  m.LoadFromResource("LangRu"); // no built-in Russian yet: nothing changes
   m.LoadFromResource("NoSuchResource");
   EXPECT_GT(m.Count(), 250u);
   EXPECT_EQ(m.Get("Command.350"), "Load");
@@ -113,4 +112,26 @@ TEST(LanguageManager, SaveFailureRaises) {
   TLanguageManager m;
   m.Set("a=b");
   EXPECT_THROW(m.SaveToFile("/proc/zelvar-lang.txt"), EZvError);
+}
+
+// The built-in Russian table: every English key translated, in UTF-8, with the same placeholders.
+TEST(LanguageManager, BuiltInRussianHasEveryKeyOfEnglish) {
+  TLanguageManager en, ru;
+  en.LoadFromResource("LangEn");
+  ru.LoadFromResource("LangRu");
+  EXPECT_EQ(ru.Count(), en.Count());
+  for (const std::string& line : en.Lines()) {
+    const std::string key = line.substr(0, line.find('='));
+    ASSERT_TRUE(ru.Has(key)) << key;
+    const std::string english = en.Get(key), russian = ru.Get(key);
+    for (const char* mark : {"%d", "\r\n"})
+      EXPECT_EQ(english.find(mark) == std::string::npos, russian.find(mark) == std::string::npos) << key;
+  }
+  EXPECT_EQ(ru.Get("Command.453"), "Выход");
+  EXPECT_EQ(ru.Get("Shutdown.Warning"), "Компьютер будет выключен через %d сек.");
+  TLanguageManager chosen;
+  LoadProgramLanguage(chosen, "Russian", "/nowhere/");
+  EXPECT_EQ(chosen.Get("Command.452"), "О программе");
+  LoadProgramLanguage(chosen, "English", "/nowhere/");
+  EXPECT_EQ(chosen.Get("Command.452"), "About");
 }
