@@ -64,6 +64,7 @@ class TfrSubtitles;
 class TfrVideoProps;
 class TfrConfig;
 class TfrShutdown;
+class TTranslForm;
 class TNICE;
 struct TConfigHost;
 
@@ -244,7 +245,8 @@ private:
   QPointer<TfrVideoProps> videoDialog_;
   QPointer<TfrAudioProps> audioDialog_;
   QPointer<TfrShutdown> shutdown_; // while the power-off countdown runs
-  TfrConfig* config_ = nullptr;    // while the preferences show
+  QPointer<TTranslForm> translator_;
+  TfrConfig* config_ = nullptr; // while the preferences show
   // Sets up what the preference pages act on.
   void FillConfigHost(TConfigHost& host);
   TWindowPtr<TQtCommandPoster> poster_;

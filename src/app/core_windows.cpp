@@ -24,6 +24,7 @@
 #include "ui/playlist_window.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/subtitle_dialog.h"
+#include "ui/translator_window.h"
 #include "ui/video_props_dialog.h"
 
 #include <QApplication>
@@ -192,6 +193,7 @@ void TCore::CloseToolWindows() {
   delete jump_.data();
   delete subDialog_.data(); // its controls are bound to the subtitle models
   delete videoDialog_.data();
+  delete translator_.data(); // it reads the language table and writes its own on the way out
   if (main_)
     main_->ReleasePlaylist();
 }

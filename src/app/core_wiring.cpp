@@ -12,6 +12,7 @@
 #include "core/session_log.h"
 #include "platform/cpu_meter.h"
 #include "platform/desktop_shell.h"
+#include "platform/desktop_types.h"
 #include "platform/display_modes.h"
 #include "platform/screen_saver.h"
 #include "platform/volumes.h"
@@ -25,6 +26,7 @@
 #include "ui/file_filters.h"
 #include "ui/main_window.h"
 #include "ui/qt_dispatcher.h"
+#include "ui/translator_window.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -75,6 +77,20 @@ public:
   void MonitorPower(bool on) override {
     if (core_.system_)
       core_.system_->MonitorPower(on);
+  }
+  // One translators' window at a time; its tables live in the user's data folder, since the
+  // program's own folder is not writable once installed.
+  void ShowTranslator() override {
+    if (core_.translator_) {
+      core_.translator_->raise();
+      core_.translator_->activateWindow();
+      return;
+    }
+    auto* window =
+        new TTranslForm(*core_.language_, DesktopPathsFromEnvironment().dataHome + "Zelvar/translations/", core_.main_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    core_.translator_ = window;
+    window->show();
   }
   // The drive menu's volumes are kept as listed, so that item i scans the volume it showed.
   std::vector<std::string> Drives() override {

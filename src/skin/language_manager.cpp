@@ -142,6 +142,19 @@ int CodePageOfLanguage(const std::string& language) {
 }
 } // namespace
 
+std::vector<std::string> TranslatorKeys(const TLanguageManager& program, TLanguageManager& primary,
+                                        TLanguageManager& secondary, bool emptyPrimary, bool emptySecondary) {
+  std::vector<std::string> keys;
+  for (const std::string& line : program.Lines()) {
+    std::string key = line.substr(0, line.find('='));
+    const bool priMissing = emptyPrimary && primary.Get(key).starts_with('<');
+    const bool secMissing = emptySecondary && secondary.Get(key).starts_with('<');
+    if ((!emptyPrimary && !emptySecondary) || priMissing || secMissing)
+      keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
 void LoadProgramLanguage(TLanguageManager& manager, const std::string& language, const std::string& exeDir) {
   manager.Clear();
   manager.LoadFromResource("LangEn");

@@ -43,6 +43,12 @@ private:
   std::map<std::string, std::map<std::string, std::string>> table_;
 };
 
+// The translation dialog's key list: the keys of the program's table in order; with a filter on,
+// only the keys whose text in that translator's table is missing (the "<key>" placeholder, which
+// the lookup adds to the table); with both on, a key missing in either.
+std::vector<std::string> TranslatorKeys(const TLanguageManager& program, TLanguageManager& primary,
+                                        TLanguageManager& secondary, bool emptyPrimary, bool emptySecondary);
+
 // The program's language table, reached by Lang() (core/language.h); none before start-up
 // creates it.
 void SetLanguageManager(TLanguageManager* manager);

@@ -91,6 +91,8 @@ public:
   virtual void SetMainVolume(int /*volume*/, bool /*muted*/) {}
   // Switches the monitor off or on (Ctrl+Alt+Shift+F1, F2).
   virtual void MonitorPower(bool) {}
+  // The translators' tool (Ctrl+Alt+Shift+F3).
+  virtual void ShowTranslator() {}
   // The captions of the mounted optical and removable volumes, in the order their menu items
   // post 53, 54, ...
   virtual std::vector<std::string> Drives() { return {}; }

@@ -164,11 +164,14 @@ bool TfrMain::WindowKey(QKeyEvent* e, const std::string& name) {
     }
     return true;
   }
-  // Ctrl+Alt+Shift with F1 and F2 switch the monitor off and on, F11 opens the DVD menu; with F12
+  // Ctrl+Alt+Shift with F1 and F2 switch the monitor off and on, F3 opens the translators' tool,
+  // F11 opens the DVD menu; with F12
   // a picture of the window for the skin's author. The keys go on to the command table as well.
   if (mods == (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
     if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2)
       Host().MonitorPower(e->key() == Qt::Key_F2);
+    if (e->key() == Qt::Key_F3)
+      Host().ShowTranslator();
     if (e->key() == Qt::Key_F11) { // the disc's controls: the popup menu's DVD submenu
       menuOpen_ = true;
       menu_->OpenSubmenu(QCursor::pos(), Lang("Command.Category.9"));
