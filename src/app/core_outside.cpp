@@ -9,6 +9,7 @@
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "mediainfo/cover_file.h"
+#include "platform/desktop_types.h"
 #include "platform/mpris.h"
 #include "platform/volumes.h"
 #include "platform/win_irc.h"
@@ -57,6 +58,8 @@ void TCore::CreatePluginBridge() {
   wh.currentFile = [] { return CurrentMedia().path; };
   wh.currentTitle = [this] { return playlist_ ? playlist_->CurrentTitle() : std::string(); };
   bridge_ = std::make_unique<TWinAMP>(std::move(wh), ExeDir(), PrefBool(prefs_.get(), "WinAMP.Emulate"));
+  // The program's own plug-ins beside the player (lib/zelvar/WinAMP/ when installed), then the user's.
+  bridge_->SetUserPluginFolder(DesktopPathsFromEnvironment().dataHome + "Zelvar/WinAMP");
   bridge_->StartPlugins();
 }
 

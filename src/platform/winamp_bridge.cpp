@@ -114,8 +114,14 @@ std::string MachineCodeRefusal(const struct stat& st, uid_t user, bool folder) {
 }
 
 void TWinAMP::StartPlugins() {
+  LoadFolder((std::filesystem::path(exeDir_) / "WinAMP").string());
+  if (!userFolder_.empty())
+    LoadFolder(userFolder_);
+}
+
+void TWinAMP::LoadFolder(const std::string& folderName) {
   std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(exeDir_) / "WinAMP";
+  const std::filesystem::path folder(folderName);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0)
     return;
@@ -129,6 +135,9 @@ void TWinAMP::StartPlugins() {
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
+    const std::string name = file.filename().string();
+    if (std::any_of(loaded_.begin(), loaded_.end(), [&name](const std::string& n) { return n == name; }))
+      continue;
     // Looked at without waiting on a pipe or a device.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     std::string why = fd < 0 ? "cannot be opened" : ::fstat(fd, &st) != 0 ? "cannot be read" : "";
@@ -152,6 +161,7 @@ void TWinAMP::StartPlugins() {
     record->library = library;
     record->parent = Handle();
     plugins_.push_back({library, record});
+    loaded_.push_back(name);
     Log("WinAMP: plug-in " + file.filename().string());
     if (record->init)
       record->init();
@@ -167,6 +177,7 @@ void TWinAMP::StopPlugins() {
   for (size_t i = plugins_.size(); i-- > 0;)
     ::dlclose(plugins_[i].library);
   plugins_.clear();
+  loaded_.clear();
 }
 
 std::vector<std::string> TWinAMP::PluginNames() const {

@@ -39,8 +39,11 @@ public:
   // next message.
   intptr_t Message(unsigned message, uintptr_t first, intptr_t second);
 
-  // Loads the plug-ins of the "WinAMP" folder beside the program, in name order; a folder or file
-  // that MachineCodeRefusal refuses is left alone and said in the session log.
+  // The user's own plug-in folder, looked at after the program's.
+  void SetUserPluginFolder(std::string folder) { userFolder_ = std::move(folder); }
+  // Loads the plug-ins of the "WinAMP" folder beside the program, then those of the user's folder,
+  // each in name order (a name loaded once is not loaded again); a folder or file that
+  // MachineCodeRefusal refuses is left alone and said in the session log.
   void StartPlugins();
   void StopPlugins();
   std::vector<std::string> PluginNames() const;
@@ -54,10 +57,12 @@ private:
     zv_general_plugin* record;
   };
   TWinAMPHost host_;
-  std::string exeDir_;
+  void LoadFolder(const std::string& folder);
+  std::string exeDir_, userFolder_;
   std::string name_;
   std::vector<TPlugin> plugins_;
-  std::string text_; // the last text answered
+  std::vector<std::string> loaded_; // the file names of the plug-ins loaded
+  std::string text_;                // the last text answered
 };
 
 } // namespace zv

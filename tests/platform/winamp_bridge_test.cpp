@@ -113,4 +113,24 @@ TEST(WinAMPBridge, PipesAndPlugInsOthersCanWriteAreNotLoaded) {
   bridge.StartPlugins();
   EXPECT_TRUE(bridge.PluginNames().empty());
   bridge.StopPlugins();
+  // The user's own folder is looked at after the program's, under the same rules; a plug-in of
+  // the same name is loaded once.
+  const fs::path user = home.path() / "user";
+  fs::create_directories(user);
+  fs::permissions(user, fs::perms(0700));
+  fs::copy_file(built, user / "b_open.so");
+  fs::permissions(user / "b_open.so", fs::perms(0600));
+  bridge.SetUserPluginFolder(user.string());
+  bridge.StartPlugins();
+  EXPECT_EQ(bridge.PluginNames(), (std::vector<std::string>{"Zelvar test plug-in"}));
+  bridge.StopPlugins();
+  fs::permissions(folder, fs::perms(0755));
+  bridge.StartPlugins();
+  EXPECT_EQ(bridge.PluginNames().size(), 1u) << "the same name from both folders";
+  bridge.StopPlugins();
+  fs::permissions(user, fs::perms(0777));
+  fs::remove(folder / "b_open.so");
+  bridge.StartPlugins();
+  EXPECT_TRUE(bridge.PluginNames().empty()) << "a user folder anyone may write";
+  bridge.StopPlugins();
 }
