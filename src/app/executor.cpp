@@ -83,6 +83,12 @@ void TCommandExecutor::SeekLastPosition() {
 
 // The playlist of the kind Playlist.External names, the other one while Alt is held.
 void TCommandExecutor::TogglePlaylistOfItsKind() {
+  // Over the full-screen picture the control panel makes way for the playlist panel.
+  if (t_.window && t_.window->OverlayShown()) {
+    t_.window->ControlPanelCommand();
+    t_.window->ShowPlaylistPanel(true);
+    return;
+  }
   bool external = PrefBool(t_.prefs, "Playlist.External");
   if (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier)
     external = !external;

@@ -74,7 +74,8 @@ void TCommandExecutor::ShowPlayerFileInfo() {
   TPlayList* list = t_.playlist;
   IPlaylistPlayer* player = list ? list->Player() : nullptr;
   TMediaInfo* info = player ? player->MediaInfo() : nullptr;
-  if (!info) {
+  // With the list in view, the entry chosen there is the one asked about.
+  if (!info || (t_.window && t_.window->PlaylistPanelShown())) {
     ShowSelectedFileInfo();
     return;
   }

@@ -49,6 +49,8 @@ public:
   virtual void ToggleStayOnTop() = 0;
   // Command 200: the control panel pinned or toggled.
   virtual void ControlPanelCommand() = 0;
+  // The control panel shown over the full-screen picture.
+  virtual bool OverlayShown() const = 0;
   // Bookmark rows in the playlist view.
   virtual void ToggleBookmarks() = 0;
   // Stores the panels' state and the video area for the next start.

@@ -310,7 +310,7 @@ public:
   // Places the three panels by their alignments, the subtitle positions and the overlay.
   void LayoutOsd();
   // The full-screen overlay of the control panel is shown (Mouse.HoverCPanel).
-  bool OverlayShown() const { return overlayShown_; }
+  bool OverlayShown() const override { return overlayShown_; }
   int MeterShown() const { return meterShown_; }
 
   // The pointer over the video area (for tests: whether it is hidden now).

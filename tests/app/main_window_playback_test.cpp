@@ -178,6 +178,13 @@ TEST_F(MainWindow, FileInformationOfThePlayingFileAndOfTheSelectedEntry) {
   EXPECT_NE(reports[0].find("File format: Matroska\r\n"), std::string::npos) << reports[0];
   EXPECT_NE(reports[0].find("Video size: 640 x 360"), std::string::npos) << reports[0];
   EXPECT_NE(reports[0].find("Kept: yes"), std::string::npos) << "not read again";
+  // With the playlist panel in view, the entry chosen there (the current one, none being selected).
+  window->ShowPlaylistPanel(true);
+  executor->ExecCommand(51);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].find("Kept: yes"), std::string::npos) << "read afresh for the list's entry";
+  window->ShowPlaylistPanel(false);
+  reports.pop_back();
 
   // Unloaded: the report of the selected entry, read afresh; the message is the name alone.
   list->AddFile(Demo() + ".missing.avi");
