@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -74,5 +75,9 @@ public:
 private:
   TPKZIP zip_;
 };
+
+// An archive of stored (uncompressed) members with fixed times: the same members make the same
+// bytes. For the skins the program draws itself, and for tests.
+std::string WriteStoredZip(const std::vector<std::pair<std::string, std::string>>& members);
 
 } // namespace zv

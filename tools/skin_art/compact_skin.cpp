@@ -4,6 +4,7 @@
 // read well only on a light ground.
 #include "sheet.h"
 #include "sheet_parts.h"
+#include "skin/stream_pack.h"
 
 #include <QPainterPath>
 #include <cmath>
@@ -393,7 +394,7 @@ std::string DrawCompactSkin() {
   DrawChoosers(s);
   DrawTabsAndBoxes(s);
   DrawFramesAndIcons(s);
-  return ZipStored({{"interface.xml", kInterface}, {"compact.bmp", ToBmp(s.img)}});
+  return zv::WriteStoredZip({{"interface.xml", kInterface}, {"compact.bmp", ToBmp(s.img)}});
 }
 
 } // namespace art

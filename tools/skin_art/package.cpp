@@ -3,6 +3,7 @@
 // interface.xml that places them.
 #include "sheet.h"
 #include "sheet_parts.h"
+#include "skin/stream_pack.h"
 
 #include <QFont>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 namespace art {
 
@@ -452,65 +452,6 @@ void DrawPlaylistButtons(TPackageSheet& s) {
 
 } // namespace
 
-// Stored ZIP members with fixed times: the same members make the same archive.
-std::string ZipStored(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::string out, central;
-  auto u16 = [](std::string& s, unsigned v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
-  auto u32 = [&](std::string& s, unsigned long v) {
-    u16(s, v & 0xFFFF);
-    u16(s, (v >> 16) & 0xFFFF);
-  };
-  for (const auto& [name, data] : members) {
-    unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-    unsigned long offset = out.size();
-    u32(out, 0x04034B50);
-    u16(out, 10);
-    u16(out, 0);
-    u16(out, 0);
-    u16(out, 0);
-    u16(out, 0x21); // 1980-01-01
-    u32(out, crc);
-    u32(out, data.size());
-    u32(out, data.size());
-    u16(out, name.size());
-    u16(out, 0);
-    out += name;
-    out += data;
-    u32(central, 0x02014B50);
-    u16(central, 20);
-    u16(central, 10);
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0x21);
-    u32(central, crc);
-    u32(central, data.size());
-    u32(central, data.size());
-    u16(central, name.size());
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0);
-    u32(central, 0);
-    u32(central, offset);
-    central += name;
-  }
-  unsigned long dirOffset = out.size();
-  out += central;
-  u32(out, 0x06054B50);
-  u16(out, 0);
-  u16(out, 0);
-  u16(out, members.size());
-  u16(out, members.size());
-  u32(out, central.size());
-  u32(out, dirOffset);
-  u16(out, 0);
-  return out;
-}
-
 TSkinPalette DefaultPalette() { return {}; }
 
 TSkinPalette EmberPalette() {
@@ -540,6 +481,6 @@ std::vector<std::pair<std::string, std::string>> DrawPackageMembers(const TSkinP
   return {{"interface.xml", InterfaceXml(s.areas, c)}, {"mix.bmp", ToBmp(s.img)}};
 }
 
-std::string DrawPackageSkin(const TSkinPalette& c) { return ZipStored(DrawPackageMembers(c)); }
+std::string DrawPackageSkin(const TSkinPalette& c) { return zv::WriteStoredZip(DrawPackageMembers(c)); }
 
 } // namespace art

@@ -30,8 +30,6 @@ struct TCellState {
 
 // One button cell in the given state.
 void PaintCell(QImage& sheet, QRect cell, TIcon icon, TIcon checkedIcon, int box, const TCellLook& look, TCellState s);
-// Stored ZIP members with fixed times: the same members make the same archive.
-std::string ZipStored(const std::vector<std::pair<std::string, std::string>>& members);
 
 // Copies a part into the sheet as it is (no blending).
 void Blit(QImage& sheet, const QImage& part, QPoint at);
