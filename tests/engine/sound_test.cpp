@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <string>
 #include <vector>
@@ -159,4 +160,49 @@ TEST_F(Sound, ForcedRateRenderersResampleEveryStreamTo441kHz) {
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
   }
+}
+
+// Played 1.3 times as fast, a 1 kHz tone stays 1 kHz and lasts 1 / 1.3 of the time.
+TEST_F(Sound, FastPlayKeepsThePitch) {
+  constexpr int kRate = 44100;
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* source = gst_parse_bin_from_description(
+      "audiotestsrc freq=1000 volume=0.5 ! capsfilter caps=audio/x-raw,format=S16LE,rate=44100,channels=1", TRUE,
+      nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", "out");
+  GstCaps* want = gst_caps_from_string("audio/x-raw,format=S16LE,rate=44100,channels=1");
+  g_object_set(sink, "caps", want, "sync", FALSE, nullptr);
+  gst_caps_unref(want);
+  GstElement* bin = MakeAudioRendererBin(sink, nullptr);
+  ASSERT_NE(bin, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), source, bin, nullptr);
+  ASSERT_TRUE(gst_element_link(source, bin));
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  ASSERT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  ASSERT_TRUE(gst_element_seek(pipeline, 1.3, GST_FORMAT_TIME,
+                               static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                               GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, 4 * GST_SECOND));
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  std::vector<int16_t> samples;
+  while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(s);
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      const auto* p = reinterpret_cast<const int16_t*>(map.data);
+      samples.insert(samples.end(), p, p + map.size / 2);
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(s);
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  // Four seconds of tone in 4 / 1.3 seconds of sound.
+  const double seconds = static_cast<double>(samples.size()) / kRate;
+  EXPECT_NEAR(seconds, 4.0 / 1.3, 0.1);
+  // The frequency from the rising zero crossings past the element's start.
+  int rising = 0;
+  for (size_t i = kRate / 4 + 1; i < samples.size(); ++i)
+    rising += samples[i - 1] < 0 && samples[i] >= 0 ? 1 : 0;
+  const double frequency = rising / (static_cast<double>(samples.size() - kRate / 4) / kRate);
+  EXPECT_NEAR(frequency, 1000.0, 20.0);
 }
