@@ -16,7 +16,7 @@ PACKAGES=(
   gstreamer1.0-pulseaudio
   libglib2.0-dev
   # libraries
-  zlib1g-dev libjpeg62-turbo-dev libyuv-dev
+  zlib1g-dev libjpeg62-turbo-dev libyuv-dev libuchardet-dev
   # the program's own decoders
   libavcodec-dev libavutil-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-dpms0-dev

@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The character set value that leaves the choice to the program.
+constexpr int kDefaultCharset = 1;
+
 std::string FolderOfPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -101,6 +104,9 @@ void TSubStreamModel::Load(const std::string& file) {
     if (host_.voicePlayer)
       voice_ = host_.voicePlayer(voice);
   }
+  // The font's character set left to the program (DEFAULT_CHARSET): the file's own code page is
+  // guessed; a chosen one decides.
+  stream_.SetGuessCodePage(!host_.prefs || PrefInt(host_.prefs, "Subtitles.Charset") == kDefaultCharset);
   stream_.LoadFromFile(file);
   title_ = NameOfPath(file);
   if (!host_.models)

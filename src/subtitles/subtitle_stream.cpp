@@ -5,6 +5,7 @@
 #include "core/text_codec.h"
 #include "core/text_util.h"
 #include "filters/cached_file.h"
+#include "subtitles/text_guess.h"
 
 #include <cctype>
 #include <limits>
@@ -15,6 +16,8 @@ namespace zv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+// Subtitle files are small; one whose code page is guessed is read whole, up to this much.
+constexpr size_t kMaxGuessedBytes = size_t{32} << 20;
 // Subtitle files are small; a UTF-16 one is read whole, up to this much.
 constexpr size_t kMaxUtf16Bytes = size_t{32} << 20;
 
@@ -188,6 +191,22 @@ void TSubtitleStream::LoadFromStream(TStream& stream) {
     TMemoryStream text(Utf16ToUtf8(reinterpret_cast<const uint8_t*>(units.data()), units.size(), bom[0] == '\xFE'));
     LoadFromStream(text);
     return;
+  }
+  if (guessCodePage_) {
+    cached.SetPosition(start);
+    std::string bytes;
+    char block[65536];
+    for (int64_t got; bytes.size() <= kMaxGuessedBytes && (got = cached.Read(block, sizeof block)) > 0;)
+      bytes.append(block, static_cast<size_t>(got));
+    if (bytes.size() <= kMaxGuessedBytes && !IsValidUtf8(bytes))
+      if (std::optional<std::string> text = GuessedToUtf8(bytes)) {
+        Log("Subtitles: read as " + GuessEncoding(bytes));
+        TMemoryStream converted(*text);
+        guessCodePage_ = false; // UTF-8 now
+        LoadFromStream(converted);
+        guessCodePage_ = true;
+        return;
+      }
   }
   cached.SetPosition(start);
   const std::string first = in.ReadLine();

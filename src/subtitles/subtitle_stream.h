@@ -25,6 +25,9 @@ public:
   // Raises EZvError when the file cannot be opened (the content is then left as it was).
   void LoadFromFile(const std::string& path);
   void LoadFromStream(TStream& stream);
+  // Text that is neither UTF-8 nor UTF-16 is read in the code page its bytes suggest (when the
+  // subtitles' character set is left to the program); otherwise its bytes stay as they are.
+  void SetGuessCodePage(bool on) { guessCodePage_ = on; }
   void Clear();
   void AddLine(std::string text, int64_t start, int64_t stop);
   // The text due at `time` (the last entry in file order when several are); sets CurrentIndex.
@@ -42,6 +45,7 @@ private:
   std::vector<TSubtitle> lines_;
   std::string format_, fileName_;
   int current_ = -1;
+  bool guessCodePage_ = false;
 };
 
 // The time fields by position, "not a number" as the formats want it: SubViewer HH:MM:SS.CC (-1),
