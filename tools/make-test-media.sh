@@ -41,6 +41,11 @@ $FFX -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -vf setsar=64/45 -c:v m
 $FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 \
    -f lavfi -i sine=frequency=1000:duration=4 -map 0 -map 1 -map 2 -ac 2 -c:v mpeg4 -q:v 5 -c:a libvorbis -q:a 3 \
    $BX "$out/two_audio.mkv"
+# A film with three chapters (Matroska's table of contents).
+printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=Opening\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=The middle part\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=4000\ntitle=Ending\n' >"$out/chapters.txt"
+$FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 -i "$out/chapters.txt" \
+   -map 0 -map 1 -map_chapters 2 -ac 2 -c:v mpeg4 -q:v 5 -c:a libvorbis -q:a 3 $BX "$out/chapters.mkv"
+rm -f "$out/chapters.txt"
 # H.264 with B-frames (pictures leave the decoder in another order than they enter it) and AAC.
 $FFX -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 -ac 2 \
    -c:v libx264 -pix_fmt yuv420p -preset veryfast -bf 2 -threads 1 -c:a aac -b:a 96k $BX "$out/h264_aac.mkv"

@@ -131,6 +131,13 @@ constexpr int32_t EC_ZV_STREAM_NOTICE = 0x8001;
 // The program's own: a rendering that returned E_PENDING has ended; param1 is its result.
 constexpr int32_t EC_ZV_RENDER_DONE = 0x8002;
 
+// A chapter of the film's table of contents: where it begins (100 ns units) and its title.
+struct TChapter {
+  int64_t start = 0;
+  std::string title;
+  friend bool operator==(const TChapter&, const TChapter&) = default;
+};
+
 // What a network source tells about its stream: a line of its response headers (the name with
 // its colon, "icy-name:", and the value), or a new title of what it plays (`title` set).
 struct TStreamNotice {

@@ -192,6 +192,11 @@ TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
     if (ctx_.dsh)
       ctx_.dsh->DVDPlayTitle(title);
   };
+  menu_->seekChapter = [this](int chapter) {
+    const auto chapters = Chapters();
+    if (chapter >= 0 && chapter < static_cast<int>(chapters.size()) && ctx_.dsh && FileOpen())
+      ctx_.dsh->SeekTo(chapters[static_cast<size_t>(chapter)].first);
+  };
   menu_->selectDvdAudio = [this](int stream) {
     if (ctx_.dsh)
       ctx_.dsh->DVDSelectAudio(stream);

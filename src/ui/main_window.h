@@ -369,6 +369,8 @@ private:
   void OnSettling();
   void UpdateOverlay();
   TMenuFacts MenuFacts() const;
+  // The open film's chapters: where each begins and its title.
+  std::vector<std::pair<int64_t, std::string>> Chapters() const;
   QColor PictureCentreColour() const;
   bool MenuChecked(int code) const;
   void PostCommand(int code);
@@ -394,7 +396,8 @@ private:
   TVideoPropsModel* props_ = nullptr;
   TAudioPropsModel* audioProps_ = nullptr;
   bool subtitlesLoaded_ = false;
-  int meterShown_ = 50; // the load meter moves a third of the way to each reading
+  int meterShown_ = 50;   // the load meter moves a third of the way to each reading
+  int chapterShown_ = -1; // the chapter whose title the OSD told last
   TPlayState playState_ = TPlayState::Stopped;
 
   TBaseSkin base_;

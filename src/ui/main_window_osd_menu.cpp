@@ -137,6 +137,14 @@ QColor TfrMain::PictureCentreColour() const {
   return b.pixel(1, 8) == p && b.pixel(8, 1) == p && b.pixel(8, 8) == p ? QColor(p) : QColor(Qt::black);
 }
 
+std::vector<std::pair<int64_t, std::string>> TfrMain::Chapters() const {
+  std::vector<std::pair<int64_t, std::string>> list;
+  if (ctx_.dsh && ctx_.dsh->Graph())
+    for (const eng::TChapter& c : ctx_.dsh->Graph()->Chapters())
+      list.emplace_back(c.start, c.title);
+  return list;
+}
+
 TMenuFacts TfrMain::MenuFacts() const {
   TMenuFacts f;
   f.fileOpen = FileOpen();
@@ -147,6 +155,8 @@ TMenuFacts TfrMain::MenuFacts() const {
     ctx_.dsh->DVDAudioLanguages();
     f.dvdLanguages = ctx_.dsh->DVDLanguageNames();
   }
+  if (f.fileOpen)
+    f.chapters = Chapters();
   if (ctx_.playlist) {
     f.entries = ctx_.playlist->Count();
     f.current = ctx_.playlist->CurrentIndex();

@@ -246,6 +246,13 @@ void TfrMain::Tick(const QTime& now) {
     std::string text =
         FormatTime("{H}:{M}:{S}", reverse ? d - p : p) + (reverse ? "\\" : "/") + FormatTime("{H}:{M}:{S}", d);
     position_->SetText(text);
+    // A chapter that begins tells its title on the OSD.
+    const auto chapters = Chapters();
+    if (const int chapter = ChapterAt(chapters, p); chapter != chapterShown_) {
+      chapterShown_ = chapter;
+      if (chapter >= 0 && Running() && !chapters[static_cast<size_t>(chapter)].second.empty())
+        Host().ShowOsd(chapters[static_cast<size_t>(chapter)].second);
+    }
     // The known ending of an episode is skipped.
     if (ctx_.playlist) {
       auto [mark, marked] = Host().EndingMark();

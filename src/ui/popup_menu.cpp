@@ -164,6 +164,12 @@ void TFullPopupMenu::Fill(QMenu* menu, const std::vector<TMenuItem>& items) {
           if (post)
             post(code);
         });
+      } else if (item.chapter >= 0) {
+        const int chapter = item.chapter;
+        connect(a, &QAction::triggered, this, [this, chapter] {
+          if (seekChapter)
+            seekChapter(chapter);
+        });
       } else if (item.dvdTitle > 0 || item.dvdStream >= 0) {
         const int title = item.dvdTitle, stream = item.dvdStream;
         connect(a, &QAction::triggered, this, [this, title, stream] {

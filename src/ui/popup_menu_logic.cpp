@@ -1,6 +1,7 @@
 #include "ui/popup_menu_logic.h"
 
 #include "commands/command_codes.h"
+#include "core/system_helper.h"
 
 namespace zv {
 
@@ -122,6 +123,19 @@ public:
             Category("DVD.Titles", -1, -1, -1, std::move(titles)),
             Category("DVD.Audio", -1, -1, -1, std::move(streams))};
   }
+  // Each chapter by its start and title; a chapter without a title by its number.
+  std::vector<TMenuItem> Chapters() const {
+    std::vector<TMenuItem> items;
+    for (size_t i = 0; i < f_.chapters.size(); ++i) {
+      TMenuItem t;
+      const std::string& title = f_.chapters[i].second;
+      t.caption = FormatTime("{H}:{M}:{S}", f_.chapters[i].first) + "  " +
+                  (title.empty() ? t_.lang("Menu.Chapter") + " " + std::to_string(i + 1) : title);
+      t.chapter = static_cast<int>(i);
+      items.push_back(std::move(t));
+    }
+    return items;
+  }
   std::vector<TMenuItem> Application() const {
     return {Command(cmdPreferences),
             Command(cmdHelp),
@@ -171,22 +185,26 @@ public:
   }
 
   std::vector<TMenuItem> Full() const {
-    return {Command(cmdOpenFiles),
-            Command(cmdPlayPause, f_.fileOpen),
-            Command(cmdNext, f_.current < f_.entries - 1 && f_.entries > 1),
-            Separator(),
-            Category("Command.Category.0", 786, 58, 0, File()),
-            Category("Command.Category.1", 786, 75, 1, Playback()),
-            Category("Command.Category.2", 786, 92, 2, Seek()),
-            Category("Command.Category.3", 786, 109, 3, Window()),
-            Category("Command.Category.4", 803, 58, 4, Playlist()),
-            Category("Command.Category.5", 803, 75, 5, Video()),
-            Category("Command.Category.6", 803, 75, 6, Subtitles()),
-            Category("Command.Category.7", 803, 92, 7, Sound()),
-            Category("Command.Category.9", 803, 58, 8, Dvd()),
-            Category("Command.Category.8", 803, 109, 9, Application()),
-            Separator(),
-            Command(cmdExit)};
+    std::vector<TMenuItem> items = {Command(cmdOpenFiles),
+                                    Command(cmdPlayPause, f_.fileOpen),
+                                    Command(cmdNext, f_.current < f_.entries - 1 && f_.entries > 1),
+                                    Separator(),
+                                    Category("Command.Category.0", 786, 58, 0, File()),
+                                    Category("Command.Category.1", 786, 75, 1, Playback()),
+                                    Category("Command.Category.2", 786, 92, 2, Seek()),
+                                    Category("Command.Category.3", 786, 109, 3, Window()),
+                                    Category("Command.Category.4", 803, 58, 4, Playlist()),
+                                    Category("Command.Category.5", 803, 75, 5, Video()),
+                                    Category("Command.Category.6", 803, 75, 6, Subtitles()),
+                                    Category("Command.Category.7", 803, 92, 7, Sound()),
+                                    Category("Command.Category.9", 803, 58, 8, Dvd()),
+                                    Category("Command.Category.8", 803, 109, 9, Application()),
+                                    Separator(),
+                                    Command(cmdExit)};
+    // A film with chapters has them after the seek commands.
+    if (!f_.chapters.empty())
+      items.insert(items.begin() + 7, Category("Menu.Chapters", -1, -1, -1, Chapters()));
+    return items;
   }
 
 private:
@@ -195,6 +213,13 @@ private:
 };
 
 } // namespace
+
+int ChapterAt(const std::vector<std::pair<int64_t, std::string>>& chapters, int64_t position) {
+  int at = -1;
+  for (size_t i = 0; i < chapters.size() && chapters[i].first <= position; ++i)
+    at = static_cast<int>(i);
+  return at;
+}
 
 std::vector<TMenuItem> BuildFullMenu(const TMenuFacts& facts, const TMenuTexts& texts) {
   return TBuilder(facts, texts).Full();

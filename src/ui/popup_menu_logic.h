@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct TMenuItem {
   int category = -1;                // the cell of the skin's category pictures, -1 for none
   std::vector<TMenuItem> items;     // a submenu's items
   int dvdTitle = 0, dvdStream = -1; // a disc's title (from 1) or sound stream (from 0) it picks
+  int chapter = -1;                 // the film's chapter (from 0) it seeks to
   bool Separator() const { return caption == "-"; }
   bool Submenu() const { return code < 0 && !Separator() && (!items.empty() || category >= 0); }
 };
@@ -30,7 +32,12 @@ struct TMenuFacts {
   std::vector<std::string> drives;       // the mounted optical and removable volumes: item i posts 53 + i
   int dvdTitles = 0;                     // the disc's titles
   std::vector<std::string> dvdLanguages; // the names of the current title's sound streams
+  // The film's chapters: where each begins (100 ns units) and its title.
+  std::vector<std::pair<int64_t, std::string>> chapters;
 };
+
+// The chapter playing at a position: the last that begins at or before it; -1 before the first.
+int ChapterAt(const std::vector<std::pair<int64_t, std::string>>& chapters, int64_t position);
 
 struct TMenuTexts {
   std::function<std::string(int)> commandName; // Command.NNN

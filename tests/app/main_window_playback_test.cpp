@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/osd_manager.h"
 #include "ui/osd_panel.h"
+#include "ui/popup_menu.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/video_panel.h"
 #include "ui/video_props_dialog.h"
@@ -882,4 +883,24 @@ TEST_F(MainWindow, OriginalSizeUndoesZoomOffsetAndAspect) {
   ASSERT_FALSE(osd.empty());
   EXPECT_EQ(osd.back(), "640x360");
   window->SetVideoProps(nullptr);
+}
+
+// A film's chapters: their titles on the OSD as they begin, and the popup menu's Chapters submenu
+// seeking to one.
+TEST_F(MainWindow, ChaptersAreToldAsTheyBeginAndTheMenuSeeksToThem) {
+  list->AddFile(std::string(std::getenv("ZV_TEST_MEDIA")) + "/chapters.mkv");
+  list->Play();
+  ASSERT_TRUE(window->FileOpen());
+  const auto told = [&](const std::string& title) { return std::find(osd.begin(), osd.end(), title) != osd.end(); };
+  ASSERT_TRUE(PumpUntil([&] { return told("The middle part"); })) << "at 1.5 s";
+  EXPECT_TRUE(told("Opening"));
+  const std::vector<TMenuItem>& tree = window->Menu()->Build(false);
+  const auto chapters =
+      std::find_if(tree.begin(), tree.end(), [](const TMenuItem& i) { return i.caption == "Chapters"; });
+  ASSERT_NE(chapters, tree.end());
+  ASSERT_EQ(chapters->items.size(), 3u);
+  EXPECT_EQ(chapters->items[2].caption, "0:00:03  Ending");
+  window->Menu()->seekChapter(2);
+  ASSERT_TRUE(PumpUntil([&] { return told("Ending"); }));
+  EXPECT_GE(Position(), 30'000'000);
 }

@@ -488,3 +488,21 @@ TEST(DecoderChain, FollowsTheRegistryFromParserToDecoder) {
   }
   EXPECT_TRUE(DecoderChainFor(nullptr).empty());
 }
+
+// A film's table of contents: its chapters with their starts and titles, and none for a film
+// without one.
+TEST_F(Engine, ChaptersComeFromTheTableOfContents) {
+  auto g = engine.CreateGraph();
+  ASSERT_EQ(g->RenderFile(Media("chapters.mkv")), S_OK);
+  ASSERT_EQ(g->Pause(), S_OK);
+  ASSERT_TRUE(zvtest::WaitUntil([&] { return !g->Chapters().empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(g->Chapters(),
+            (std::vector<TChapter>{{0, "Opening"}, {15'000'000, "The middle part"}, {30'000'000, "Ending"}}));
+  g->Stop();
+  auto plain = engine.CreateGraph();
+  ASSERT_EQ(plain->RenderFile(Media("two_audio.mkv")), S_OK);
+  ASSERT_EQ(plain->Pause(), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(plain->Chapters().empty());
+  plain->Stop();
+}

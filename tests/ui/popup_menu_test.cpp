@@ -220,3 +220,32 @@ TEST(PopupMenu, ABaseBitmapTooSmallForThePicturesGivesAPlainMenu) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(QColor(icon.pixel(8, 8)).rgb() & 0xFFFFFF, 0u);
 }
+
+// A film's chapters: a submenu after the seek commands, each item its start and title (its
+// number without one); none for a film without chapters. The chapter at a position.
+TEST(PopupMenu, ChaptersFollowTheSeekCommands) {
+  Texts texts;
+  TMenuFacts film;
+  film.fileOpen = true;
+  EXPECT_EQ(BuildFullMenu(film, texts.Make()).size(), 16u);
+  film.chapters = {{0, "Opening"}, {15'000'000, ""}, {36'610'000'000, "Credits"}};
+  const auto full = BuildFullMenu(film, texts.Make());
+  ASSERT_EQ(full.size(), 17u);
+  EXPECT_EQ(full[6].caption, "Command.Category.2");
+  const TMenuItem& chapters = full[7];
+  EXPECT_EQ(chapters.caption, "Menu.Chapters");
+  EXPECT_TRUE(chapters.Submenu());
+  ASSERT_EQ(chapters.items.size(), 3u);
+  EXPECT_EQ(chapters.items[0].caption, "0:00:00  Opening");
+  EXPECT_EQ(chapters.items[1].caption, "0:00:01  Menu.Chapter 2");
+  EXPECT_EQ(chapters.items[2].caption, "1:01:01  Credits");
+  EXPECT_EQ(chapters.items[2].chapter, 2);
+  for (auto [position, chapter] : {std::pair{int64_t{-1}, -1},
+                                   {0, 0},
+                                   {14'999'999, 0},
+                                   {15'000'000, 1},
+                                   {36'610'000'000, 2},
+                                   {int64_t{1} << 40, 2}})
+    EXPECT_EQ(ChapterAt(film.chapters, position), chapter) << position;
+  EXPECT_EQ(ChapterAt({}, 0), -1);
+}

@@ -197,6 +197,8 @@ public:
   // The notices of network sources announced by EC_ZV_STREAM_NOTICE events so far, oldest first;
   // each is handed out once.
   virtual std::vector<TStreamNotice> TakeStreamNotices() { return {}; }
+  // The chapters of the open file in the order they begin; none when it has no table of contents.
+  virtual std::vector<TChapter> Chapters() { return {}; }
 
   // Video.
   virtual HRESULT GetVideoSize(int& width, int& height) = 0;

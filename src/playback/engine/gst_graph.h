@@ -138,6 +138,7 @@ public:
   bool GetEvent(TEvent& event) override;
   void PostEvent(const TEvent& event) override;
   std::vector<TStreamNotice> TakeStreamNotices() override;
+  std::vector<TChapter> Chapters() override;
 
   HRESULT GetVideoSize(int& width, int& height) override;
   HRESULT GetPixelAspect(int& parN, int& parD) override;
@@ -210,6 +211,8 @@ private:
   // Takes the stream notices of a tag or element message as it is posted; false when it tells
   // nothing new and need not be queued.
   bool TakeNotices(GstMessage* msg);
+  // A table of contents: its chapters replace those known.
+  void TakeChapters(GstMessage* msg);
   HRESULT ErrorToResult(GError* error) const;
 
   GstElement* pipeline_ = nullptr;
@@ -261,6 +264,7 @@ private:
   std::deque<TMessageRef> messages_;   // bus messages in the order they were posted
   std::vector<TStreamNotice> notices_; // guarded by messageLock_
   std::string lastTitle_;              // the title last noticed (sinks repeat their tags)
+  std::vector<TChapter> chapters_;     // guarded by messageLock_
 
   std::mutex traceLock_;
   std::string tracePath_;

@@ -44,6 +44,51 @@ std::vector<TStreamNotice> TGstGraph::TakeStreamNotices() {
   return out;
 }
 
+std::vector<TChapter> TGstGraph::Chapters() {
+  std::lock_guard<std::mutex> guard(messageLock_);
+  return chapters_;
+}
+
+namespace {
+constexpr size_t kMaxChapters = 1000;
+
+// The chapters below an entry, depth first: editions hold chapters, chapters may hold more.
+void CollectChapters(const GstTocEntry* entry, std::vector<TChapter>& out, int depth) {
+  if (depth > 8 || out.size() >= kMaxChapters)
+    return;
+  if (gst_toc_entry_get_entry_type(entry) == GST_TOC_ENTRY_TYPE_CHAPTER) {
+    gint64 start = 0, stop = 0;
+    gst_toc_entry_get_start_stop_times(entry, &start, &stop);
+    TChapter c;
+    c.start = std::max<gint64>(start, 0) / 100;
+    gchar* title = nullptr;
+    if (const GstTagList* tags = gst_toc_entry_get_tags(entry);
+        tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title))
+      c.title = zv::BoundText(title);
+    g_free(title);
+    out.push_back(std::move(c));
+  }
+  for (GList* l = gst_toc_entry_get_sub_entries(entry); l; l = l->next)
+    CollectChapters(static_cast<const GstTocEntry*>(l->data), out, depth + 1);
+}
+} // namespace
+
+void TGstGraph::TakeChapters(GstMessage* msg) {
+  GstToc* toc = nullptr;
+  gboolean updated = FALSE;
+  gst_message_parse_toc(msg, &toc, &updated);
+  if (!toc)
+    return;
+  std::vector<TChapter> chapters;
+  for (GList* l = gst_toc_get_entries(toc); l; l = l->next)
+    CollectChapters(static_cast<const GstTocEntry*>(l->data), chapters, 0);
+  gst_toc_unref(toc);
+  std::stable_sort(chapters.begin(), chapters.end(),
+                   [](const TChapter& a, const TChapter& b) { return a.start < b.start; });
+  std::lock_guard<std::mutex> guard(messageLock_);
+  chapters_ = std::move(chapters);
+}
+
 bool TGstGraph::TakeNotices(GstMessage* msg) {
   std::vector<TStreamNotice> lines;
   if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ELEMENT) {

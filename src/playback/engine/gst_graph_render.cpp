@@ -323,6 +323,8 @@ GstBusSyncReply TGstGraph::OnBusSync(GstBus*, GstMessage* msg, gpointer self) {
   }
   // What a stream tells is taken as it is posted, in order; a message that tells nothing new (a
   // title repeated a thousand times a second) ends here, on the thread that made it.
+  if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_TOC)
+    g->TakeChapters(msg);
   if ((GST_MESSAGE_TYPE(msg) == GST_MESSAGE_TAG || GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ELEMENT) &&
       !g->TakeNotices(msg)) {
     gst_message_unref(msg);
@@ -437,6 +439,10 @@ HRESULT TGstGraph::RenderResult(GstElement* decoder, bool timedOut) {
 
 HRESULT TGstGraph::RenderFile(const std::string& name) {
   ZV_TSAN_RELEASE(this);
+  {
+    std::lock_guard<std::mutex> guard(messageLock_);
+    chapters_.clear(); // the next file's table comes with it
+  }
   if (zv::IsStreamName(name))
     return BeginNetworkRender(name);
   std::error_code ec;
