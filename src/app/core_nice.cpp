@@ -9,6 +9,8 @@
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "platform/key_translation.h"
+#include "playback/direct_show_helper.h"
+#include "playback/engine/engine.h"
 #include "playback/main_window_api.h"
 #include "skin/nice_framework.h"
 #include "skin/nice_window.h"
@@ -37,8 +39,9 @@ constexpr const char* kPosition = "Player.Position";
 constexpr const char* kVolume = "Audio.Volume";
 constexpr const char* kMute = "Audio.Mute";
 constexpr const char* kPlaying = "Application.OpenPlayPause"; // 1 while playing: the button's state
-constexpr const char* kHostEntities[] = {kTimer,         kTime,     kNoScreenSaver, kExecute, kWheelForward,
-                                         kWheelBackward, kPosition, kVolume,        kMute,    kPlaying};
+constexpr const char* kChapters = "Player.Chapters";          // where the film's chapters begin, 100 ns units
+constexpr const char* kHostEntities[] = {kTimer,    kTime,   kNoScreenSaver, kExecute, kWheelForward, kWheelBackward,
+                                         kPosition, kVolume, kMute,          kPlaying, kChapters};
 
 std::unique_ptr<TBasicEntity> Number(int64_t minimum, int64_t maximum, std::function<void(TEntityHolder&)> action) {
   auto e = std::make_unique<TBasicEntity>();
@@ -129,6 +132,7 @@ void TCore::RegisterNiceEntities() {
   };
   e.SetEntity(kExecute, std::move(execute));
   e.SetEntity(kPlaying, Number(0, 1, nullptr)); // the command model of the same name runs it
+  e.SetEntity(kChapters, std::make_unique<TStringListEntity>());
   TickNice();
 }
 
@@ -158,6 +162,17 @@ void TCore::TickNice() {
   if (main_) {
     set(kVolume, Window()->VolumePosition());
     set(kMute, Window()->Muted() ? 1 : 0);
+  }
+  // The chapters of the film, as the time slider marks them.
+  if (auto* list = dynamic_cast<TStringListEntity*>(e.Holder(kChapters).Entity())) {
+    std::vector<std::string> starts;
+    if (open && dsh_ && dsh_->Graph())
+      for (const eng::TChapter& c : dsh_->Graph()->Chapters())
+        starts.push_back(std::to_string(c.start));
+    if (starts != list->items) {
+      list->items = std::move(starts);
+      list->Holder()->Notify();
+    }
   }
   // Texts the skin queued for later.
   for (size_t n = e.Queue().size(); n > 0 && !e.Queue().empty(); --n) {

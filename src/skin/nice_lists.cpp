@@ -125,6 +125,18 @@ std::vector<int64_t> TNiceTimeSlider::Marks() const {
   return marks;
 }
 
+std::vector<int> TNiceTimeSlider::ChapterXs() const {
+  std::vector<int> xs;
+  auto* list = dynamic_cast<TStringListEntity*>(context_.entities->Holder("Player.Chapters").Entity());
+  if (!list || maximum_ <= 0)
+    return xs;
+  const TNiceTrack track = Track();
+  for (const std::string& item : list->items)
+    if (const std::optional<int64_t> start = StrToInt64Strict(item); start && *start > 0 && *start < maximum_)
+      xs.push_back(track.start + static_cast<int>(static_cast<__int128>(track.Length()) * *start / maximum_));
+  return xs;
+}
+
 void TNiceTimeSlider::Paint(TBitmap32& canvas) {
   if (!IsOn()) {
     PaintThumb(canvas);
@@ -166,6 +178,8 @@ void TNiceTimeSlider::Paint(TBitmap32& canvas) {
   }
   if (maximum_ > 0)
     mark(track.end);
+  for (int x : ChapterXs()) // a chapter's start: a short line up from the foot
+    canvas.FillRect(TRect{x, h - 7, x + 1, h - 2}, kBlackArgb);
   PaintThumb(canvas);
 }
 

@@ -42,6 +42,9 @@ public:
   TNiceTrack Track() const override;
   // The scale: the times of its marks with labels.
   std::vector<int64_t> Marks() const;
+  // Where the film's chapters begin on the track (the program's "Player.Chapters" list of start
+  // times), in pixels.
+  std::vector<int> ChapterXs() const;
 
 protected:
   void Paint(TBitmap32& canvas) override;

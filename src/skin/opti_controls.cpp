@@ -256,6 +256,10 @@ void TOptiSeeker::Draw(TBitmap32& canvas) {
       TOptiResource::DrawText(*font_, FormatTime("{H}:{M}:{S}", m.time), canvas, TRect{m.x - 12, 0, W, 5});
     TOptiResource::DrawArea(HighTick, canvas, m.x, 7);
   }
+  // A chapter's start: the skin's high tick at the bar's foot.
+  for (int64_t start : host_.ChapterStarts())
+    if (start > 0 && start < D)
+      TOptiResource::DrawArea(HighTick, canvas, 14 + static_cast<int>(MulDiv(U, start, D)), H - HighTick.Height());
   TOptiResource::DrawArea(Thumb, canvas, static_cast<int>(MulDiv(W - 29, P, D)) + 2, H - Thumb.Height());
 }
 

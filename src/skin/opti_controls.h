@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -25,6 +26,8 @@ public:
   virtual bool HasPlayer() const = 0;
   virtual int64_t Position() const = 0; // 100-ns units
   virtual int64_t Duration() const = 0; // −1 when unknown
+  // Where the film's chapters begin (100-ns units), for marks on the seek bar; none by default.
+  virtual std::vector<int64_t> ChapterStarts() const { return {}; }
   virtual void SeekTo(int64_t position) = 0;
   virtual int Volume() const = 0; // 0 … 100
   virtual void SetVolume(int volume) = 0;

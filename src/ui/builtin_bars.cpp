@@ -99,6 +99,13 @@ int64_t TTimeTrackBar::GetMark(int i) const {
   return i < 0 || i >= static_cast<int>(marks_.size()) ? 0 : marks_[static_cast<size_t>(i)];
 }
 
+void TTimeTrackBar::SetChapters(std::vector<int64_t> starts) {
+  if (starts == chapters_)
+    return;
+  chapters_ = std::move(starts);
+  update();
+}
+
 void TTimeTrackBar::ClearMarks() {
   marks_.fill(0);
   update();
@@ -134,6 +141,11 @@ void TTimeTrackBar::Draw(TBitmap32& canvas) {
     canvas.FillRect(TRect{mark.x, 10, mark.x + 1, 16}, colour);
   for (int tick : scale_.lowTicks)
     canvas.SetPixel(tick, 11, colour);
+  for (int64_t start : chapters_)
+    if (start > 0 && start < duration_) {
+      const int cx = m + static_cast<int>(MulDiv(start, U, duration_));
+      canvas.FillRect(TRect{cx, 14, cx + 1, 18}, colour);
+    }
   for (int64_t b : marks_)
     if (b != 0)
       skin_.DrawPiece(canvas, 765, 87, 9, 9, m + static_cast<int>(MulDiv(b, U, duration_)) - 4, 13);

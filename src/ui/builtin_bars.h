@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -65,6 +66,9 @@ public:
   void SetMark(int i, int64_t value);
   int64_t GetMark(int i) const;
   void ClearMarks();
+  // Where the film's chapters begin: a short tick under the track each.
+  void SetChapters(std::vector<int64_t> starts);
+  const std::vector<int64_t>& Chapters() const { return chapters_; }
   bool Dragging() const { return dragging_; }
   int ThumbX() const;
   std::function<void()> onChange;
@@ -83,6 +87,7 @@ private:
   QFont font_;       // the scale's labels, "Small Fonts" 9 pixels high
   TTimeScale scale_; // laid out by Draw, labelled by DrawOver
   std::array<int64_t, 100> marks_{};
+  std::vector<int64_t> chapters_;
   bool dragging_ = false;
 };
 

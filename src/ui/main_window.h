@@ -253,6 +253,7 @@ public:
   bool HasPlayer() const override { return FileOpen(); }
   int64_t Position() const override;
   int64_t Duration() const override;
+  std::vector<int64_t> ChapterStarts() const override;
   void SeekTo(int64_t position) override;
   int Volume() const override { return VolumePosition(); }
   void SetVolume(int volume) override { SetVolumePosition(volume); }

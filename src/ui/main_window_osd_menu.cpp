@@ -145,6 +145,13 @@ std::vector<std::pair<int64_t, std::string>> TfrMain::Chapters() const {
   return list;
 }
 
+std::vector<int64_t> TfrMain::ChapterStarts() const {
+  std::vector<int64_t> starts;
+  for (const auto& [start, title] : Chapters())
+    starts.push_back(start);
+  return starts;
+}
+
 TMenuFacts TfrMain::MenuFacts() const {
   TMenuFacts f;
   f.fileOpen = FileOpen();

@@ -246,8 +246,9 @@ void TfrMain::Tick(const QTime& now) {
     std::string text =
         FormatTime("{H}:{M}:{S}", reverse ? d - p : p) + (reverse ? "\\" : "/") + FormatTime("{H}:{M}:{S}", d);
     position_->SetText(text);
-    // A chapter that begins tells its title on the OSD.
+    // A chapter that begins tells its title on the OSD; each has a mark on the seek bar.
     const auto chapters = Chapters();
+    seek_->SetChapters(ChapterStarts());
     if (const int chapter = ChapterAt(chapters, p); chapter != chapterShown_) {
       chapterShown_ = chapter;
       if (chapter >= 0 && Running() && !chapters[static_cast<size_t>(chapter)].second.empty())

@@ -59,6 +59,7 @@ const char* kSkin = R"(<SKIN>
     <LISTBOX id="list" Pos="140,40" Size="40,30" Link="Pages"/>
     <PAGES id="pages" Pos="100,82" Size="40,12" Link="Pages"><PANEL id="one"/><PANEL id="two"/></PAGES>
     <GROUP group="Pair" id="pair" Pos="150,5"/>
+    <TIMESLIDER id="time" Pos="0,60" Size="120,10" Link="Num"/>
   </WINDOW>
   <WINDOW id="Shaped" Size="60,60" BG="Img.Shape"/>
 </SKIN>)";
@@ -302,4 +303,16 @@ TEST(NiceSkinName, OnlyZipFilesAreModelBoundSkins) {
                             {"a.zipx", false},
                             {"", false}})
     EXPECT_EQ(IsNiceSkinName(name), nice) << name;
+}
+
+TEST_F(NiceFramework, TheTimeSliderMarksTheChaptersItIsTold) {
+  auto* time = Control<TNiceTimeSlider>("time");
+  EXPECT_TRUE(time->ChapterXs().empty());
+  auto chapters = std::make_unique<TStringListEntity>();
+  chapters->items = {"0", "250", "not a time", "750", "5000"};
+  nice->Entities().SetEntity("Player.Chapters", std::move(chapters));
+  const TNiceTrack track = time->Track();
+  EXPECT_EQ(time->ChapterXs(),
+            (std::vector<int>{track.start + track.Length() / 4, track.start + track.Length() * 3 / 4}))
+      << "the film's start and times past its end are left out";
 }

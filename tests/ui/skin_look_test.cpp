@@ -215,6 +215,13 @@ TEST(SkinLook, TheSeekBarDrawsItsScaleAndMarksOnTheBar) {
   EXPECT_EQ(shot.Pixel(454 - 18, 15), scale) << "the end of the scale";
   EXPECT_TRUE(ShowsPiece(shot, skin, TRect{765, 77, 774, 86}, bar.ThumbX() - 4, 10)) << "the position marker";
   EXPECT_TRUE(ShowsPiece(shot, skin, TRect{765, 87, 774, 96}, 18 + 418 / 4 - 4, 13)) << "the bookmark";
+  // A chapter's start: a tick under the track, where the scale has none.
+  const int chapterX = 18 + static_cast<int>(MulDiv(54'000'000'000, 418, 72'000'000'000)) + 3;
+  EXPECT_NE(shot.Pixel(chapterX, 17), scale);
+  bar.SetChapters({0, 54'000'000'000 + 3 * 72'000'000'000 / 418});
+  TBitmap32 marked = Grab(bar);
+  EXPECT_EQ(marked.Pixel(chapterX, 17), scale);
+  EXPECT_EQ(marked.Pixel(18, 17), shot.Pixel(18, 17)) << "the film's start is no chapter mark";
   // Pressing sets the position from x; a bar without a duration stays put.
   QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(18 + 418 / 4, 5));
   EXPECT_TRUE(bar.Dragging());
