@@ -358,17 +358,26 @@ void TNiceListBox::EntityChanged(TEntityHolder& holder) {
   Refill();
 }
 
+// The items are made again only when they changed: a choice made in the list itself comes back
+// here while the list is still telling of it.
 void TNiceListBox::Refill() {
   if (!list_)
     return;
   const QSignalBlocker quiet(list_);
-  list_->clear();
   auto* entity = dynamic_cast<TStringListEntity*>(Entity());
-  if (!entity)
-    return;
-  for (const std::string& item : entity->items)
-    list_->addItem(OutsideText(item));
-  list_->setCurrentRow(entity->index);
+  QStringList items;
+  if (entity)
+    for (const std::string& item : entity->items)
+      items.push_back(OutsideText(item));
+  bool same = list_->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i)
+    same = list_->item(i)->text() == items[i];
+  if (!same) {
+    list_->clear();
+    list_->addItems(items);
+  }
+  if (entity && list_->currentRow() != entity->index)
+    list_->setCurrentRow(entity->index);
 }
 
 void TNiceListBox::resizeEvent(QResizeEvent* e) {
