@@ -150,6 +150,13 @@ protected:
   virtual void MouseLeft() {}
   virtual void HoverChanged() { update(); }
   virtual void PointerMoved(QPoint) {}
+  // The part under the pointer (a row, an item, a tab; -1 for none), repainted when it changes.
+  void HoverPart(int& field, int part) {
+    if (field == part)
+      return;
+    field = part;
+    update();
+  }
 
 private:
   void SetHovered(bool on);

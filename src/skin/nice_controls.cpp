@@ -130,18 +130,9 @@ void TNiceRadioList::Paint(TBitmap32& canvas) {
   }
 }
 
-void TNiceRadioList::PointerMoved(QPoint at) {
-  const int row = at.y() / kRadioRow;
-  if (row != hoveredRow_) {
-    hoveredRow_ = row;
-    update();
-  }
-}
+void TNiceRadioList::PointerMoved(QPoint at) { HoverPart(hoveredRow_, at.y() / kRadioRow); }
 
-void TNiceRadioList::MouseLeft() {
-  hoveredRow_ = -1;
-  update();
-}
+void TNiceRadioList::MouseLeft() { HoverPart(hoveredRow_, -1); }
 
 void TNiceRadioList::mousePressEvent(QMouseEvent* e) {
   e->accept();
@@ -226,13 +217,7 @@ void TNiceMenuBar::Paint(TBitmap32& canvas) {
   }
 }
 
-void TNiceMenuBar::PointerMoved(QPoint at) {
-  const int item = NiceMenuBarItemAt(Layout(), at.x());
-  if (item != hovered_) {
-    hovered_ = item;
-    update();
-  }
-}
+void TNiceMenuBar::PointerMoved(QPoint at) { HoverPart(hovered_, NiceMenuBarItemAt(Layout(), at.x())); }
 
 void TNiceMenuBar::HoverChanged() {
   hovered_ = -1;

@@ -255,18 +255,9 @@ void TNiceTabs::Paint(TBitmap32& canvas) {
     DrawCaption(canvas, tabs_->Image(0), spans[s].left, textMove_, Caption(s));
 }
 
-void TNiceTabs::PointerMoved(QPoint at) {
-  const int tab = NiceTabAt(Spans(), at.x());
-  if (tab != hovered_) {
-    hovered_ = tab;
-    update();
-  }
-}
+void TNiceTabs::PointerMoved(QPoint at) { HoverPart(hovered_, NiceTabAt(Spans(), at.x())); }
 
-void TNiceTabs::MouseLeft() {
-  hovered_ = -1;
-  update();
-}
+void TNiceTabs::MouseLeft() { HoverPart(hovered_, -1); }
 
 void TNiceTabs::mousePressEvent(QMouseEvent* e) {
   e->accept();
