@@ -97,10 +97,12 @@ void TfrMain::LayoutOsd() {
   // The picture's free part: below the caption and above the control panel when they lie over it.
   int top = 0, bottom = h;
   if (overlay) {
+    // The panels lie beside the picture in the window, not inside it: through the window's frame.
+    const auto inPicture = [this](QWidget* part, QPoint p) { return panel_->mapFrom(this, part->mapTo(this, p)); };
     if (!caption_->isHidden())
-      top = caption_->mapTo(panel_, QPoint(0, caption_->height())).y();
+      top = inPicture(caption_, QPoint(0, caption_->height())).y();
     if (!cpanel_->isHidden())
-      bottom = cpanel_->mapTo(panel_, QPoint(0, 0)).y();
+      bottom = inPicture(cpanel_, QPoint(0, 0)).y();
   }
   TOSDPanel* info = osd_[0];
   info->Place(0, w, OsdBottomAnchored(info->Alignment()) ? bottom - 1 : top + 1);
