@@ -20,10 +20,14 @@
 #include "ui/osd_manager.h"
 #include "ui/osd_panel.h"
 #include "ui/popup_menu.h"
+
 #include "ui/qt_dispatcher.h"
 #include "ui/video_panel.h"
 #include "ui/video_props_dialog.h"
 #include "window_rig.h"
+#include <QCursor>
+#include <QScreen>
+#include <QTime>
 
 #include "lambda_window_host.h"
 #include "qt_test_util.h"
@@ -903,4 +907,24 @@ TEST_F(MainWindow, ChaptersAreToldAsTheyBeginAndTheMenuSeeksToThem) {
   window->Menu()->seekChapter(2);
   ASSERT_TRUE(PumpUntil([&] { return told("Ending"); }));
   EXPECT_GE(Position(), 30'000'000);
+}
+
+// Command 201 over the full-screen picture: the control panel shown over it makes way for the
+// playlist panel.
+TEST_F(MainWindow, ThePlaylistCommandOverTheFullScreenPictureShowsThePlaylistPanel) {
+  prefs.SetInt("Mouse.HoverCPanel", 1);
+  list->AddFile(Demo());
+  list->Play();
+  ASSERT_TRUE(window->FileOpen());
+  window->ToggleFullScreen();
+  const QRect screen = window->screen()->geometry();
+  QCursor::setPos(screen.center().x(), screen.bottom() - 2); // over the control panel's place
+  ASSERT_TRUE(PumpUntil([&] {
+    window->Tick(QTime::currentTime());
+    return window->OverlayShown();
+  })) << "the pointer at the foot of the screen shows the control panel";
+  EXPECT_FALSE(window->PlaylistPanelShown());
+  EXPECT_TRUE(executor->ExecCommand(201));
+  EXPECT_TRUE(window->PlaylistPanelShown());
+  window->ToggleFullScreen();
 }
