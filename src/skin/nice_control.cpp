@@ -272,11 +272,11 @@ void TNiceControl::resizeEvent(QResizeEvent*) {
 void TNiceControl::ApplyShape() {
   if (!bgPack_ || !bgPack_->Image(0).IsShaped() || isWindow())
     return;
-  auto mask = bgPack_->Image(0).CreateRegion(TRect{0, 0, width(), height()});
-  if (mask)
-    setMask(RegionOfMask(*mask));
-  else
+  const QRegion shape = NiceShapeOf(*this);
+  if (shape.isEmpty())
     clearMask();
+  else
+    setMask(shape);
 }
 
 QRegion NiceShapeOf(const TNiceControl& control) {

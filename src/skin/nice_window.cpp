@@ -80,15 +80,10 @@ void TSkinForm::SizeTo(QPoint globalPos) {
   setGeometry(sized.left, sized.top, sized.Width(), sized.Height());
 }
 
+// The panel fills the form; its own resize gives the form its shape.
 void TSkinForm::resizeEvent(QResizeEvent*) {
-  if (!panel_)
-    return;
-  panel_->setGeometry(rect());
-  const QRegion shape = NiceShapeOf(*panel_);
-  if (shape.isEmpty())
-    clearMask();
-  else
-    setMask(shape);
+  if (panel_)
+    panel_->setGeometry(rect());
 }
 
 void TSkinForm::wheelEvent(QWheelEvent* e) {
