@@ -133,6 +133,8 @@ void TDirectShowHelper::DVDSelectAudio(int stream) {
 void TDirectShowHelper::DVDShowRootMenu() {
   if (isDVD && dvd_)
     dvd_->ShowMenu(DVD_MENU_Root);
+  else
+    Log("TDirectShowHelper: no disc menu to show, no disc is playing");
 }
 
 } // namespace zv
