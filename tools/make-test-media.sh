@@ -46,6 +46,16 @@ printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=Openi
 $FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 -i "$out/chapters.txt" \
    -map 0 -map 1 -map_chapters 2 -ac 2 -c:v mpeg4 -q:v 5 -c:a libvorbis -q:a 3 $BX "$out/chapters.mkv"
 rm -f "$out/chapters.txt"
+# Films with two subtitle tracks inside (English and German): SubRip in Matroska, timed text in MP4.
+printf '1\n00:00:00,500 --> 00:00:01,500\nFirst line\n\n2\n00:00:02,000 --> 00:00:03,500\nSecond <i>line</i> & more\n\n' >"$out/subs_en.srt"
+printf '1\n00:00:00,500 --> 00:00:03,500\nErste Zeile\n\n' >"$out/subs_de.srt"
+for kind in "mkv srt" "mp4 mov_text"; do
+  set -- $kind
+  $FFX -f lavfi -i testsrc=size=320x240:rate=25:duration=4 -i "$out/subs_en.srt" -i "$out/subs_de.srt" \
+     -map 0 -map 1 -map 2 -c:v mpeg4 -q:v 5 -c:s $2 -metadata:s:s:0 language=eng -metadata:s:s:1 language=ger \
+     $BX "$out/subs.$1"
+done
+rm -f "$out/subs_en.srt" "$out/subs_de.srt"
 # H.264 with B-frames (pictures leave the decoder in another order than they enter it) and AAC.
 $FFX -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 -ac 2 \
    -c:v libx264 -pix_fmt yuv420p -preset veryfast -bf 2 -threads 1 -c:a aac -b:a 96k $BX "$out/h264_aac.mkv"

@@ -130,12 +130,31 @@ constexpr int32_t EC_DVD_CURRENT_HMSF_TIME = 282; // param1: the time code, pack
 constexpr int32_t EC_ZV_STREAM_NOTICE = 0x8001;
 // The program's own: a rendering that returned E_PENDING has ended; param1 is its result.
 constexpr int32_t EC_ZV_RENDER_DONE = 0x8002;
+// The program's own: timed texts of the film's subtitle tracks arrived (IGraph::TakeTextCues).
+constexpr int32_t EC_ZV_TEXT_CUES = 0x8003;
 
 // A chapter of the film's table of contents: where it begins (100 ns units) and its title.
 struct TChapter {
   int64_t start = 0;
   std::string title;
   friend bool operator==(const TChapter&, const TChapter&) = default;
+};
+
+// A subtitle track of the film in the order the graph found them (from 0): its language code
+// ("en", "eng", empty when unknown) and its own title.
+struct TSubtitleTrack {
+  int index = 0;
+  std::string language, title;
+  friend bool operator==(const TSubtitleTrack&, const TSubtitleTrack&) = default;
+};
+
+// One timed text of a subtitle track, due from start to stop (100 ns of the film's time). `markup`
+// text is Pango mark-up (tags and entities); otherwise it is plain UTF-8.
+struct TTextCue {
+  int track = 0;
+  int64_t start = 0, stop = 0;
+  std::string text;
+  bool markup = false;
 };
 
 // What a network source tells about its stream: a line of its response headers (the name with

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using namespace eng;
 using zvtest::Media;
@@ -505,4 +506,42 @@ TEST_F(Engine, ChaptersComeFromTheTableOfContents) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(plain->Chapters().empty());
   plain->Stop();
+}
+
+// A film's text subtitle tracks: their languages, and their timed texts as playback reaches them,
+// from Matroska (SubRip as mark-up) and MP4 (timed text as plain text).
+TEST_F(Engine, SubtitleTracksInsideAFilmHandOutTheirTextsAsPlaybackReachesThem) {
+  struct TCase {
+    const char* file;
+    bool markup;
+    const char* second;
+  };
+  for (const TCase& c :
+       {TCase{"subs.mkv", true, "Second <i>line</i> & more"}, TCase{"subs.mp4", false, "Second line & more"}}) {
+    SCOPED_TRACE(c.file);
+    auto g = engine.CreateGraph();
+    ASSERT_EQ(g->RenderFile(Media(c.file)), S_OK);
+    ASSERT_EQ(g->Run(), S_OK);
+    std::vector<TTextCue> cues;
+    ASSERT_TRUE(zvtest::WaitUntil(
+        [&] {
+          for (TTextCue& cue : g->TakeTextCues())
+            cues.push_back(std::move(cue));
+          return cues.size() >= 3;
+        },
+        std::chrono::seconds(10)));
+    const std::vector<TSubtitleTrack> tracks = g->SubtitleTracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].language.substr(0, 2), "en");
+    EXPECT_EQ(tracks[1].language.substr(0, 2), "de");
+    std::sort(cues.begin(), cues.end(), [](const TTextCue& a, const TTextCue& b) {
+      return std::tie(a.track, a.start) < std::tie(b.track, b.start);
+    });
+    EXPECT_EQ(std::make_tuple(cues[0].track, cues[0].start, cues[0].stop, cues[0].text),
+              std::make_tuple(0, int64_t{5'000'000}, int64_t{15'000'000}, std::string("First line")));
+    EXPECT_EQ(std::make_tuple(cues[1].track, cues[1].start, cues[1].stop, cues[1].text, cues[1].markup),
+              std::make_tuple(0, int64_t{20'000'000}, int64_t{35'000'000}, std::string(c.second), c.markup));
+    EXPECT_EQ(std::make_tuple(cues[2].track, cues[2].text), std::make_tuple(1, std::string("Erste Zeile")));
+    g->Stop();
+  }
 }

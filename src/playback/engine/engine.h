@@ -199,6 +199,10 @@ public:
   virtual std::vector<TStreamNotice> TakeStreamNotices() { return {}; }
   // The chapters of the open file in the order they begin; none when it has no table of contents.
   virtual std::vector<TChapter> Chapters() { return {}; }
+  // The film's text subtitle tracks, and their texts as playback reached them since the last call
+  // (announced by EC_ZV_TEXT_CUES events); a seek may hand the same text out again.
+  virtual std::vector<TSubtitleTrack> SubtitleTracks() { return {}; }
+  virtual std::vector<TTextCue> TakeTextCues() { return {}; }
 
   // Video.
   virtual HRESULT GetVideoSize(int& width, int& height) = 0;

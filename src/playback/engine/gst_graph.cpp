@@ -81,6 +81,7 @@ TGstGraph::~TGstGraph() {
   // Stopping joins every streaming thread, so no callback can run after this.
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   dvd_.reset();
+  ReleaseTextTracks();
   gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);

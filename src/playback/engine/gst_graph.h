@@ -139,6 +139,8 @@ public:
   void PostEvent(const TEvent& event) override;
   std::vector<TStreamNotice> TakeStreamNotices() override;
   std::vector<TChapter> Chapters() override;
+  std::vector<TSubtitleTrack> SubtitleTracks() override;
+  std::vector<TTextCue> TakeTextCues() override;
 
   HRESULT GetVideoSize(int& width, int& height) override;
   HRESULT GetPixelAspect(int& parN, int& parD) override;
@@ -213,6 +215,12 @@ private:
   bool TakeNotices(GstMessage* msg);
   // A table of contents: its chapters replace those known.
   void TakeChapters(GstMessage* msg);
+  // A text track's renderer: its texts are collected for the program as they arrive.
+  struct TTextTap;
+  GstElement* MakeTextRenderer(GError** err);
+  static GstPadProbeReturn OnTextData(GstPad* pad, GstPadProbeInfo* info, gpointer tap);
+  void QueueTextCue(TTextCue cue);
+  void ReleaseTextTracks();
   HRESULT ErrorToResult(GError* error) const;
 
   GstElement* pipeline_ = nullptr;
@@ -265,6 +273,8 @@ private:
   std::vector<TStreamNotice> notices_; // guarded by messageLock_
   std::string lastTitle_;              // the title last noticed (sinks repeat their tags)
   std::vector<TChapter> chapters_;     // guarded by messageLock_
+  std::vector<GstPad*> textTracks_;    // each text track's renderer input; guarded by messageLock_
+  std::vector<TTextCue> cues_;         // texts not yet taken; guarded by messageLock_
 
   std::mutex traceLock_;
   std::string tracePath_;

@@ -149,8 +149,12 @@ std::shared_ptr<TGstFilter> TGstGraph::MakeRenderer(GstCaps* caps, HRESULT& hr) 
     bin = MakeAudioRendererBin(nullptr, &err);
     cls = classes::DirectSoundRenderer;
     name = "Default DirectSound Device";
+  } else if (kind == "text/x-raw") {
+    bin = MakeTextRenderer(&err);
+    cls = classes::NullRenderer;
+    name = "Subtitle Renderer";
   } else {
-    // Texts and subpictures have no place to go yet; a null renderer takes them in time.
+    // Subpictures have no place to go yet; a null renderer takes them in time.
     bin = gst_parse_bin_from_description("queue name=zvhold ! fakesink sync=true async=false", TRUE, &err);
     cls = classes::NullRenderer;
     name = "Null Renderer";
