@@ -1,5 +1,6 @@
 #include "subtitles/subtitle_model.h"
 #include "prefs/pref_read.h"
+#include "subtitles/cue_text.h"
 
 #include "commands/model_manager.h"
 #include "core/error.h"
@@ -109,6 +110,22 @@ void TSubStreamModel::Load(const std::string& file) {
   stream_.SetGuessCodePage(!host_.prefs || PrefInt(host_.prefs, "Subtitles.Charset") == kDefaultCharset);
   stream_.LoadFromFile(file);
   title_ = NameOfPath(file);
+  Register();
+}
+
+void TSubStreamModel::LoadTrack(int track, const std::string& title) {
+  Unload();
+  track_ = track;
+  title_ = title.empty() ? "#" + std::to_string(track + 1) : title;
+  Register();
+}
+
+void TSubStreamModel::AddCue(const eng::TTextCue& cue) {
+  if (track_ >= 0 && cue.track == track_)
+    stream_.MergeLine(CueText(cue.text, cue.markup), cue.start, cue.stop);
+}
+
+void TSubStreamModel::Register() {
   if (!host_.models)
     return;
   host_.models->SetString(Name("Title"), title_);
@@ -137,6 +154,7 @@ void TSubStreamModel::Unload() {
   voice_.reset();
   voiceDir_.clear();
   title_.clear();
+  track_ = -1;
 }
 
 int64_t TSubStreamModel::MapTime(int64_t position) const {
@@ -215,6 +233,33 @@ void TSubtitlesModel::SetFPS(double fps) {
 void TSubtitlesModel::UnloadAll() {
   for (auto& s : streams_)
     s->Unload();
+}
+
+void TSubtitlesModel::AddCues(const std::vector<eng::TTextCue>& cues) {
+  for (auto& s : streams_)
+    if (s->Track() >= 0)
+      for (const eng::TTextCue& cue : cues)
+        s->AddCue(cue);
+}
+
+void TSubtitlesModel::ChooseTrack(int track, const std::string& title) {
+  if (track < 0) {
+    streams_[0]->Unload();
+    return;
+  }
+  if (streams_[1]->Track() == track)
+    streams_[1]->Unload();
+  streams_[0]->LoadTrack(track, title);
+}
+
+int TSubtitlesModel::PreferredTrack(const std::vector<eng::TSubtitleTrack>& tracks,
+                                    const std::function<bool(const std::string&)>& read) {
+  if (tracks.empty())
+    return -1;
+  for (const eng::TSubtitleTrack& t : tracks)
+    if (!t.language.empty() && read && read(t.language))
+      return t.index;
+  return tracks.front().index;
 }
 
 void TSubtitlesModel::LoadIntoFree(const std::string& file) {

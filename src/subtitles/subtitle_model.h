@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/eng_types.h"
 #include "subtitles/subtitle_stream.h"
 
 #include <functional>
@@ -53,6 +54,12 @@ public:
 
   // Replaces what is loaded; raises EZvError when the file cannot be opened (then not loaded).
   void Load(const std::string& file);
+  // Takes a subtitle track of the film instead of a file: it starts empty and its texts join as
+  // playback reaches them (AddCue); `title` names it.
+  void LoadTrack(int track, const std::string& title);
+  // The film's track shown, -1 for a file or nothing.
+  int Track() const { return track_; }
+  void AddCue(const eng::TTextCue& cue);
   void Unload();
   bool IsLoaded() const { return !title_.empty(); }
   bool IsEnabled() const;
@@ -70,7 +77,9 @@ public:
 
 private:
   std::string Name(const char* part) const;
+  void Register();
   int index_;
+  int track_ = -1;
   TSubtitleHost& host_;
   TSubtitleStream stream_;
   std::string title_;
@@ -107,6 +116,14 @@ public:
   void AutoSearch(const std::string& media);
   void ShowAll() { SetAllEnabled(1); }
   void HideAll() { SetAllEnabled(0); }
+  // The film's timed texts reach the streams that show their tracks.
+  void AddCues(const std::vector<eng::TTextCue>& cues);
+  // Stream 0 shows the film's track (another stream showing it lets it go); -1 lets stream 0 go.
+  void ChooseTrack(int track, const std::string& title);
+  // The track to show of a film without subtitle files: the first whose language code the user
+  // reads (the interface's language), else the first; -1 when the film has none.
+  static int PreferredTrack(const std::vector<eng::TSubtitleTrack>& tracks,
+                            const std::function<bool(const std::string& code)>& read);
   // The dialog's load buttons work only while a file with video is open; their controls follow.
   void SetLoadEnabled(bool enabled);
 

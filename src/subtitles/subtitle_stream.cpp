@@ -1,5 +1,7 @@
 #include "subtitles/subtitle_stream.h"
 
+#include <algorithm>
+
 #include "core/session_log.h"
 #include "core/stream.h"
 #include "core/text_codec.h"
@@ -239,6 +241,19 @@ void TSubtitleStream::Clear() {
 
 void TSubtitleStream::AddLine(std::string text, int64_t start, int64_t stop) {
   lines_.push_back(TSubtitle{start, stop, std::move(text)});
+}
+
+bool TSubtitleStream::MergeLine(std::string text, int64_t start, int64_t stop) {
+  if (lines_.size() >= kMaxLines)
+    return false;
+  auto first =
+      std::lower_bound(lines_.begin(), lines_.end(), start, [](const TSubtitle& l, int64_t t) { return l.Start < t; });
+  auto last = first;
+  for (; last != lines_.end() && last->Start == start; ++last)
+    if (last->Stop == stop && last->Text == text)
+      return false;
+  lines_.insert(last, TSubtitle{start, stop, std::move(text)});
+  return true;
 }
 
 std::string TSubtitleStream::FindLine(int64_t time) {

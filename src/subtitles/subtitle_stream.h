@@ -30,6 +30,11 @@ public:
   void SetGuessCodePage(bool on) { guessCodePage_ = on; }
   void Clear();
   void AddLine(std::string text, int64_t start, int64_t stop);
+  // Adds a text in the order of its start (after those that start at the same moment) unless the
+  // same text is there already for the same times, as happens when playback passes a place again.
+  // False when it was there or the stream is full (kMaxLines).
+  static constexpr size_t kMaxLines = 200'000;
+  bool MergeLine(std::string text, int64_t start, int64_t stop);
   // The text due at `time` (the last entry in file order when several are); sets CurrentIndex.
   // Empty and -1 when none is.
   std::string FindLine(int64_t time);

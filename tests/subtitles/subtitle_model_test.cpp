@@ -183,3 +183,40 @@ TEST_F(Subtitles, AVoiceOverFolderReadsTheEntriesByNumber) {
   subs->Stream0().Load(File("plain/film.srt"));
   EXPECT_EQ(subs->Stream0().VoiceDir(), "");
 }
+
+// A film's own subtitle tracks: texts join the stream that shows their track in time order, once
+// however often playback passes them; choosing moves a track into stream 0.
+TEST_F(Subtitles, AFilmsTracksCollectTheirTextsInOrderOnceAndTheChoiceMovesThem) {
+  subs->Stream1().Load(File("film.srt"));
+  subs->ChooseTrack(1, "German");
+  ASSERT_EQ(subs->Stream0().Track(), 1);
+  EXPECT_EQ(models.GetString("App.Subs.Title0"), "German");
+  EXPECT_TRUE(subs->Stream0().IsEnabled());
+  const auto cue = [](int track, int64_t start, const char* text, bool markup = false) {
+    return eng::TTextCue{track, start * kSecond, (start + 1) * kSecond, text, markup};
+  };
+  // Later first, then earlier, then the same again after a seek back; another track's text too.
+  subs->AddCues({cue(1, 5, "Zwei"), cue(1, 2, "Eins"), cue(0, 2, "One")});
+  subs->AddCues({cue(1, 2, "Eins"), cue(1, 5, "Zwei"), cue(1, 5, "<b>Drei</b>", true)});
+  std::vector<std::string> texts;
+  for (const TSubtitle& l : subs->Stream0().Stream().Lines())
+    texts.push_back(std::to_string(l.Start / kSecond) + " " + l.Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"2 Eins", "5 Zwei", "5 <b>Drei</b>"}));
+  EXPECT_EQ(subs->Stream1().Stream().Count(), 1) << "a file's stream takes no track's texts";
+  EXPECT_EQ(subs->Stream0().GetText(2 * kSecond + 1), "Eins");
+
+  // Another track replaces the first; the file in stream 1 stays.
+  subs->ChooseTrack(0, "English");
+  EXPECT_EQ(subs->Stream0().Track(), 0);
+  EXPECT_EQ(subs->Stream0().Stream().Count(), 0);
+  EXPECT_EQ(subs->Stream1().Title(), "film.srt");
+  subs->ChooseTrack(-1, "");
+  EXPECT_FALSE(subs->Stream0().IsLoaded());
+
+  // The interface's language first, else the first track.
+  const std::vector<eng::TSubtitleTrack> tracks = {{0, "en", ""}, {1, "", "Commentary"}, {2, "ru", ""}};
+  const auto reads = [](const char* code) { return [code](const std::string& c) { return c == code; }; };
+  EXPECT_EQ(TSubtitlesModel::PreferredTrack(tracks, reads("ru")), 2);
+  EXPECT_EQ(TSubtitlesModel::PreferredTrack(tracks, reads("fr")), 0);
+  EXPECT_EQ(TSubtitlesModel::PreferredTrack({}, reads("ru")), -1);
+}

@@ -1,4 +1,5 @@
 // Subtitle files as byte strings: format recognition, each parser's rules, the due entry.
+#include "subtitles/cue_text.h"
 #include "subtitles/subtitle_stream.h"
 
 #include "core/error.h"
@@ -142,4 +143,27 @@ TEST(SubtitleStream, AFileLoadsByNameAndAMissingOneLeavesTheContent) {
   EXPECT_EQ(s.Lines()[0].Text, "\xC0\xE1\xE2\r\n") << "bytes as they are";
   EXPECT_THROW(s.LoadFromFile(dir.file("missing.srt")), EZvError);
   EXPECT_EQ(s.Count(), 1);
+}
+
+// A film's own subtitle texts as the display takes them: lines, the three style tags of mark-up,
+// other tags dropped, entities decoded, plain text left as it is.
+TEST(CueText, MarkUpAndLinesBecomeWhatTheDisplayShows) {
+  const struct {
+    const char* in;
+    bool markup;
+    const char* out;
+  } kCases[] = {
+      {"One\nTwo\n", false, "One\r\nTwo"},
+      {"One\r\nTwo", false, "One\r\nTwo"},
+      {"a &amp; b <i>c</i>", false, "a &amp; b <i>c</i>"},
+      {"<i>Hi</i> &amp; <B>you</B>", true, "<i>Hi</i> & <b>you</b>"},
+      {"<span foreground=\"red\">Red</span> <u>u</u>", true, "Red <u>u</u>"},
+      {"Tom & Jerry", true, "Tom & Jerry"},
+      {"&lt;3 &#233;t&#xE9; &quot;q&quot; &apos;", true, "<3 \xC3\xA9t\xC3\xA9 \"q\" '"},
+      {"a < b > c", true, "a < b > c"},
+      {"&#0; &#x110000; &#55296; &bogus;", true, "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD &bogus;"},
+      {"\n\n", true, ""},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(CueText(c.in, c.markup), c.out) << c.in;
 }
