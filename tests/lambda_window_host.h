@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/player.h"
 #include "ui/main_window.h"
 
 #include <functional>
@@ -18,6 +19,13 @@ struct LambdaWindowHost : zv::IMainWindowHost {
   std::function<std::string(int)> commandKey;
   std::function<std::pair<int64_t, int64_t>()> endingMark;
   std::function<int()> cpuReading;
+  zv::IPlayerServices* services = nullptr; // the film's subtitle tracks
+
+  int SubtitleTrackShown(int stream) override { return services ? services->FilmSubtitleTrack(stream) : -1; }
+  void ToggleSubtitleTrack(int track) override {
+    if (services)
+      services->ToggleFilmSubtitleTrack(track);
+  }
 
   void ShowOsd(const std::string& text) override {
     if (osd)

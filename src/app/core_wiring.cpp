@@ -92,6 +92,13 @@ public:
     core_.translator_ = window;
     window->show();
   }
+  int SubtitleTrackShown(int stream) override {
+    return core_.services_ ? core_.services_->FilmSubtitleTrack(stream) : -1;
+  }
+  void ToggleSubtitleTrack(int track) override {
+    if (core_.services_)
+      core_.services_->ToggleFilmSubtitleTrack(track);
+  }
   // The drive menu's volumes are kept as listed, so that item i scans the volume it showed.
   std::vector<std::string> Drives() override {
     core_.menuVolumes_ = RemovableVolumes();

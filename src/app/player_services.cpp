@@ -1,13 +1,101 @@
 #include "app/player_services.h"
 #include "prefs/pref_read.h"
 
+#include "core/format.h"
 #include "core/language.h"
 #include "core/session_log.h"
+#include "platform/language_names.h"
 #include "playback/direct_show_helper.h"
 #include "playback/main_window_api.h"
 #include "playback/sound_out.h"
 
+#include <algorithm>
+
 namespace zv {
+
+TPlayerServices::TPlayerServices(TPlayerServicesHost host) : host_(std::move(host)) {
+  if (host_.dsh)
+    host_.dsh->onTextCues = [this](const std::vector<eng::TTextCue>& cues) {
+      if (TSubtitlesModel* s = Subtitles())
+        s->AddCues(cues);
+      if (defaultChoice_)
+        ChooseAgain();
+    };
+}
+
+TPlayerServices::~TPlayerServices() {
+  if (host_.dsh)
+    host_.dsh->onTextCues = nullptr;
+  FreeModels();
+}
+
+int TPlayerServices::FilmSubtitleTrack(int stream) {
+  TSubtitlesModel* s = Subtitles();
+  return !s || stream < 0 || stream > 1 ? -1 : (stream == 0 ? s->Stream0() : s->Stream1()).Track();
+}
+
+bool TPlayerServices::FindTrack(int track, std::string& caption) const {
+  eng::IGraph* graph = host_.dsh ? host_.dsh->Graph() : nullptr;
+  if (graph && track >= 0)
+    for (const eng::TSubtitleTrack& t : graph->SubtitleTracks())
+      if (t.index == track) {
+        caption = TrackCaption(t.index, t.language, t.title);
+        return true;
+      }
+  return false;
+}
+
+void TPlayerServices::ShowFilmSubtitleTrack(int stream, int track) {
+  TSubtitlesModel* s = Subtitles();
+  std::string caption;
+  defaultChoice_ = false;
+  if (!s)
+    return;
+  if (track < 0) {
+    if (FilmSubtitleTrack(stream) >= 0)
+      s->ShowTrack(stream, -1, "");
+  } else if (FindTrack(track, caption)) {
+    Log(Format("TPlayerServices: stream %d shows the film's subtitle track %d", stream, track));
+    s->ShowTrack(stream, track, caption);
+  }
+}
+
+void TPlayerServices::ToggleFilmSubtitleTrack(int track) {
+  std::string caption;
+  defaultChoice_ = false;
+  if (TSubtitlesModel* s = Subtitles(); s && FindTrack(track, caption))
+    s->ToggleTrack(track, caption);
+}
+
+void TPlayerServices::ChooseFilmSubtitles() {
+  TSubtitlesModel* s = Subtitles();
+  defaultChoice_ = false;
+  if (!s || !s->NoneLoaded())
+    return;
+  defaultChoice_ = true;
+  ChooseAgain();
+}
+
+void TPlayerServices::ChooseAgain() {
+  TSubtitlesModel* s = Subtitles();
+  eng::IGraph* graph = host_.dsh ? host_.dsh->Graph() : nullptr;
+  if (!s || !graph)
+    return;
+  std::string language = PrefText(host_.prefs, "FrontEnd.Language");
+  if (language.empty())
+    language = "English";
+  const std::vector<eng::TSubtitleTrack> tracks = graph->SubtitleTracks();
+  const int track = TSubtitlesModel::PreferredTrack(
+      tracks, [&](const std::string& code) { return SameText(LanguageName(code), language); });
+  std::string caption;
+  if (track < 0 || !FindTrack(track, caption))
+    return;
+  if (s->Stream0().Track() != track || s->Stream0().Title() != caption)
+    s->ShowTrack(0, track, caption);
+  // Every language known: the choice is made.
+  defaultChoice_ =
+      std::any_of(tracks.begin(), tracks.end(), [](const eng::TSubtitleTrack& t) { return t.language.empty(); });
+}
 
 void TPlayerServices::UnloadSubtitles() {
   if (TSubtitlesModel* s = Subtitles())

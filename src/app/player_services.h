@@ -29,14 +29,19 @@ struct TPlayerServicesHost {
 // the sound controls with the equalizer, and the sound output.
 class TPlayerServices : public IPlayerServices {
 public:
-  explicit TPlayerServices(TPlayerServicesHost host) : host_(std::move(host)) {}
-  ~TPlayerServices() override { FreeModels(); }
+  // Takes the film's subtitle texts from the engine control while it lives.
+  explicit TPlayerServices(TPlayerServicesHost host);
+  ~TPlayerServices() override;
 
   void UnloadSubtitles() override;
   void SetSubtitleFrameRate(double fps) override;
   void SearchSubtitles(const std::string& file) override;
   bool GetBCS(int& b, int& c, int& s) override;
   void SetBCS(int b, int c, int s) override;
+  int FilmSubtitleTrack(int stream) override;
+  void ShowFilmSubtitleTrack(int stream, int track) override;
+  void ToggleFilmSubtitleTrack(int track) override;
+  void ChooseFilmSubtitles() override;
   bool HasVideoProps() override { return props_ != nullptr; }
   void GetZoom(int& x, int& y) override;
   void SetZoom(int x, int y) override;
@@ -54,6 +59,12 @@ public:
 
 private:
   TSubtitlesModel* Subtitles() const { return host_.subtitles ? host_.subtitles() : nullptr; }
+  // The graph's track of that number and its caption; false when the graph has none.
+  bool FindTrack(int track, std::string& caption) const;
+  // A track's language is known once its first text passed: until the user chooses, the default
+  // choice is made again with what is known, and the shown track's caption follows.
+  void ChooseAgain();
+  bool defaultChoice_ = false;
   TPlayerServicesHost host_;
   void FreeAudioModel();
   void WatchDevice(bool on);

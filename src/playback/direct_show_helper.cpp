@@ -442,6 +442,9 @@ void TDirectShowHelper::OnGraphEvent() {
         else if (isURL_) // a local file's own title tag is not a stream's
           OnMetadata(n.value, std::string());
       }
+    if (e.code == EC_ZV_TEXT_CUES && graph_)
+      if (const std::vector<TTextCue> cues = graph_->TakeTextCues(); !cues.empty() && onTextCues)
+        onTextCues(cues);
     if (e.code == EC_COMPLETE)
       complete = true;
     if (e.code == EC_ZV_RENDER_DONE && renderPending_) {

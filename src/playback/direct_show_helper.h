@@ -93,6 +93,8 @@ public:
   bool RenderPending() const { return renderPending_; }
   // Looks at every event before it is freed (DVD events).
   std::function<void(const eng::TEvent&)> eventHook;
+  // Receives the timed texts of the film's subtitle tracks as playback reaches them.
+  std::function<void(const std::vector<eng::TTextCue>&)> onTextCues;
 
   // Why a network stream could not be opened, in words ("connection refused", "HTTP 404").
   std::string StreamFailureText(eng::HRESULT code);

@@ -480,6 +480,7 @@ void TPlayer::PrepareSubtitles(const std::string& name) {
     Mark("s");
     Log("TPlayer.PlayFile:SearchForSubtitles");
     svc.SearchSubtitles(name);
+    svc.ChooseFilmSubtitles();
     Log("TPlayer.PlayFile:SearchForSubtitles-done");
   }
 }
@@ -636,6 +637,10 @@ void TPlayer::SaveMediaSettings() {
     else
       entry->SetAttr("BCS", JoinInts(',', {b, c, s}));
   }
+  // The film's own subtitle tracks shown, while it has any.
+  if (dsh_.Graph() && !dsh_.Graph()->SubtitleTracks().empty())
+    entry->SetAttr("SubTracks",
+                   JoinInts(',', {host_.services->FilmSubtitleTrack(0), host_.services->FilmSubtitleTrack(1)}));
   if (host_.services->HasVideoProps()) {
     int zx = 100, zy = 100, ax = 0, ay = 0;
     host_.services->GetZoom(zx, zy);
@@ -684,6 +689,9 @@ void TPlayer::ApplyMediaSettings() {
     if (!(b == 50 && c == 50 && s == 50))
       host_.services->SetBCS(b, c, s);
   }
+  if (const std::vector<std::string> tracks = SplitString(entry->GetAttr("SubTracks"), ','); tracks.size() == 2)
+    for (int stream = 0; stream < 2; ++stream)
+      host_.services->ShowFilmSubtitleTrack(stream, StrToIntDef(tracks[static_cast<size_t>(stream)], -1));
   if (host_.services->HasVideoProps()) {
     std::string zoom = entry->GetAttr("Zoom");
     if (!zoom.empty()) {

@@ -64,6 +64,13 @@ public:
   virtual void UnloadSubtitles() {}
   virtual void SetSubtitleFrameRate(double) {}
   virtual void SearchSubtitles(const std::string&) {}
+  // The film's own subtitle tracks: the one each subtitle stream shows (-1 for none), showing one
+  // in a stream (-1 lets the stream go), the menu's choice (ToggleTrack) and the choice for a film
+  // that found no subtitle file.
+  virtual int FilmSubtitleTrack(int /*stream*/) { return -1; }
+  virtual void ShowFilmSubtitleTrack(int /*stream*/, int /*track*/) {}
+  virtual void ToggleFilmSubtitleTrack(int) {}
+  virtual void ChooseFilmSubtitles() {}
   // Brightness, contrast and saturation (0..100, 50 neutral); false without a colour control.
   virtual bool GetBCS(int&, int&, int&) { return false; }
   virtual void SetBCS(int, int, int) {}

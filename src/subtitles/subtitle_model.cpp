@@ -120,11 +120,6 @@ void TSubStreamModel::LoadTrack(int track, const std::string& title) {
   Register();
 }
 
-void TSubStreamModel::AddCue(const eng::TTextCue& cue) {
-  if (track_ >= 0 && cue.track == track_)
-    stream_.MergeLine(CueText(cue.text, cue.markup), cue.start, cue.stop);
-}
-
 void TSubStreamModel::Register() {
   if (!host_.models)
     return;
@@ -233,23 +228,46 @@ void TSubtitlesModel::SetFPS(double fps) {
 void TSubtitlesModel::UnloadAll() {
   for (auto& s : streams_)
     s->Unload();
+  trackTexts_.clear();
 }
 
 void TSubtitlesModel::AddCues(const std::vector<eng::TTextCue>& cues) {
-  for (auto& s : streams_)
-    if (s->Track() >= 0)
-      for (const eng::TTextCue& cue : cues)
-        s->AddCue(cue);
+  for (const eng::TTextCue& cue : cues) {
+    if (cue.track < 0 || cue.track >= kMaxTracks)
+      continue;
+    if (static_cast<size_t>(cue.track) >= trackTexts_.size())
+      trackTexts_.resize(static_cast<size_t>(cue.track) + 1);
+    const std::string text = CueText(cue.text, cue.markup);
+    trackTexts_[static_cast<size_t>(cue.track)].MergeLine(text, cue.start, cue.stop);
+    for (auto& s : streams_)
+      if (s->Track() == cue.track)
+        s->Stream().MergeLine(text, cue.start, cue.stop);
+  }
 }
 
-void TSubtitlesModel::ChooseTrack(int track, const std::string& title) {
+void TSubtitlesModel::ShowTrack(int stream, int track, const std::string& title) {
+  if (stream < 0 || stream > 1 || track >= kMaxTracks)
+    return;
+  TSubStreamModel& s = *streams_[stream];
   if (track < 0) {
-    streams_[0]->Unload();
+    s.Unload();
     return;
   }
-  if (streams_[1]->Track() == track)
-    streams_[1]->Unload();
-  streams_[0]->LoadTrack(track, title);
+  if (streams_[1 - stream]->Track() == track)
+    streams_[1 - stream]->Unload();
+  s.LoadTrack(track, title);
+  if (static_cast<size_t>(track) < trackTexts_.size())
+    for (const TSubtitle& l : trackTexts_[static_cast<size_t>(track)].Lines())
+      s.Stream().AddLine(l.Text, l.Start, l.Stop);
+}
+
+void TSubtitlesModel::ToggleTrack(int track, const std::string& title) {
+  for (auto& s : streams_)
+    if (s->Track() == track && track >= 0) {
+      s->Unload();
+      return;
+    }
+  ShowTrack(!streams_[0]->IsLoaded() ? 0 : !streams_[1]->IsLoaded() ? 1 : 0, track, title);
 }
 
 int TSubtitlesModel::PreferredTrack(const std::vector<eng::TSubtitleTrack>& tracks,

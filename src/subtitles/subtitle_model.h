@@ -59,7 +59,6 @@ public:
   void LoadTrack(int track, const std::string& title);
   // The film's track shown, -1 for a file or nothing.
   int Track() const { return track_; }
-  void AddCue(const eng::TTextCue& cue);
   void Unload();
   bool IsLoaded() const { return !title_.empty(); }
   bool IsEnabled() const;
@@ -116,10 +115,15 @@ public:
   void AutoSearch(const std::string& media);
   void ShowAll() { SetAllEnabled(1); }
   void HideAll() { SetAllEnabled(0); }
-  // The film's timed texts reach the streams that show their tracks.
+  // The film's timed texts: kept for every track (until UnloadAll), so that a track chosen later
+  // shows at once what playback passed, and added to the streams that show their tracks.
+  static constexpr int kMaxTracks = 64;
   void AddCues(const std::vector<eng::TTextCue>& cues);
-  // Stream 0 shows the film's track (another stream showing it lets it go); -1 lets stream 0 go.
-  void ChooseTrack(int track, const std::string& title);
+  // A stream shows the film's track with what playback passed of it (the other stream showing it
+  // lets it go); -1 lets the stream go.
+  void ShowTrack(int stream, int track, const std::string& title);
+  // The menu's choice: a track shown goes; another is shown in a free stream, else in stream 0.
+  void ToggleTrack(int track, const std::string& title);
   // The track to show of a film without subtitle files: the first whose language code the user
   // reads (the interface's language), else the first; -1 when the film has none.
   static int PreferredTrack(const std::vector<eng::TSubtitleTrack>& tracks,
@@ -134,6 +138,7 @@ private:
   void TryNamesakes(const std::string& path);
   TSubtitleHost host_;
   std::unique_ptr<TSubStreamModel> streams_[2];
+  std::vector<TSubtitleStream> trackTexts_; // by track
 };
 
 } // namespace zv

@@ -197,6 +197,7 @@ TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
     if (chapter >= 0 && chapter < static_cast<int>(chapters.size()) && ctx_.dsh && FileOpen())
       ctx_.dsh->SeekTo(chapters[static_cast<size_t>(chapter)].first);
   };
+  menu_->toggleSubtitleTrack = [this](int track) { Host().ToggleSubtitleTrack(track); };
   menu_->selectDvdAudio = [this](int stream) {
     if (ctx_.dsh)
       ctx_.dsh->DVDSelectAudio(stream);

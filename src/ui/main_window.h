@@ -96,6 +96,9 @@ public:
   // The captions of the mounted optical and removable volumes, in the order their menu items
   // post 53, 54, ...
   virtual std::vector<std::string> Drives() { return {}; }
+  // The film's subtitle track a subtitle stream shows (-1 for none), and the menu's choice of one.
+  virtual int SubtitleTrackShown(int /*stream*/) { return -1; }
+  virtual void ToggleSubtitleTrack(int) {}
 };
 
 // What the main window works with once the core has created the services.

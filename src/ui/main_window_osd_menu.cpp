@@ -6,6 +6,7 @@
 #include "commands/model_manager.h"
 #include "core/text_util.h"
 #include "mediainfo/media_info.h"
+#include "platform/language_names.h"
 #include "playback/audio_props.h"
 #include "playback/direct_show_helper.h"
 #include "playback/video_props.h"
@@ -166,6 +167,10 @@ TMenuFacts TfrMain::MenuFacts() const {
   }
   if (f.fileOpen)
     f.chapters = Chapters();
+  if (f.fileOpen && ctx_.dsh->Graph())
+    for (const eng::TSubtitleTrack& t : ctx_.dsh->Graph()->SubtitleTracks())
+      f.subtitleTracks.emplace_back(TrackCaption(t.index, t.language, t.title),
+                                    Host().SubtitleTrackShown(0) == t.index || Host().SubtitleTrackShown(1) == t.index);
   if (ctx_.playlist) {
     f.entries = ctx_.playlist->Count();
     f.current = ctx_.playlist->CurrentIndex();

@@ -170,6 +170,12 @@ void TFullPopupMenu::Fill(QMenu* menu, const std::vector<TMenuItem>& items) {
           if (seekChapter)
             seekChapter(chapter);
         });
+      } else if (item.subtitleTrack >= 0) {
+        const int track = item.subtitleTrack;
+        connect(a, &QAction::triggered, this, [this, track] {
+          if (toggleSubtitleTrack)
+            toggleSubtitleTrack(track);
+        });
       } else if (item.dvdTitle > 0 || item.dvdStream >= 0) {
         const int title = item.dvdTitle, stream = item.dvdStream;
         connect(a, &QAction::triggered, this, [this, title, stream] {

@@ -25,6 +25,8 @@ public:
   std::function<void(int)> playDvdTitle, selectDvdAudio;
   // The film's chapter (from 0) chosen in the Chapters submenu.
   std::function<void(int)> seekChapter;
+  // The film's subtitle track (from 0) chosen in the subtitle submenu.
+  std::function<void(int)> toggleSubtitleTrack;
   // The package skin's item background ("Menu.BG") and category pictures ("Menu.Pics"), or none.
   void SetSkinPictures(const QImage& background, const QImage& pictures);
 

@@ -90,8 +90,23 @@ public:
       items.push_back(Command(code, on));
     return items;
   }
+  // The loaded files' commands, then the film's own tracks.
   std::vector<TMenuItem> Subtitles() const {
-    return {Command(cmdLoadSubtitles, f_.fileOpen), Command(cmdShowSubtitles, f_.fileOpen)};
+    std::vector<TMenuItem> items = {Command(cmdLoadSubtitles, f_.fileOpen), Command(cmdShowSubtitles, f_.fileOpen)};
+    if (f_.fileOpen && !f_.subtitleTracks.empty())
+      items.push_back(Separator());
+    for (size_t i = 0; f_.fileOpen && i < f_.subtitleTracks.size(); ++i) {
+      TMenuItem t;
+      t.caption = f_.subtitleTracks[i].first;
+      t.checked = f_.subtitleTracks[i].second;
+      if (t.checked) {
+        t.pictureX = 803;
+        t.pictureY = 41;
+      }
+      t.subtitleTrack = static_cast<int>(i);
+      items.push_back(std::move(t));
+    }
+    return items;
   }
   std::vector<TMenuItem> Sound() const {
     std::vector<TMenuItem> items = {Command(cmdSoundSettings, f_.fileOpen), Command(cmdVolumeUp),

@@ -18,6 +18,7 @@ struct TMenuItem {
   std::vector<TMenuItem> items;     // a submenu's items
   int dvdTitle = 0, dvdStream = -1; // a disc's title (from 1) or sound stream (from 0) it picks
   int chapter = -1;                 // the film's chapter (from 0) it seeks to
+  int subtitleTrack = -1;           // the film's subtitle track (from 0) it shows or hides
   bool Separator() const { return caption == "-"; }
   bool Submenu() const { return code < 0 && !Separator() && (!items.empty() || category >= 0); }
 };
@@ -34,6 +35,8 @@ struct TMenuFacts {
   std::vector<std::string> dvdLanguages; // the names of the current title's sound streams
   // The film's chapters: where each begins (100 ns units) and its title.
   std::vector<std::pair<int64_t, std::string>> chapters;
+  // The film's own subtitle tracks by caption, and whether each is shown.
+  std::vector<std::pair<std::string, bool>> subtitleTracks;
 };
 
 // The chapter playing at a position: the last that begins at or before it; -1 before the first.

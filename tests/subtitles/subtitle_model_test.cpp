@@ -184,12 +184,13 @@ TEST_F(Subtitles, AVoiceOverFolderReadsTheEntriesByNumber) {
   EXPECT_EQ(subs->Stream0().VoiceDir(), "");
 }
 
-// A film's own subtitle tracks: texts join the stream that shows their track in time order, once
-// however often playback passes them; choosing moves a track into stream 0.
+// A film's own subtitle tracks: texts join the streams that show their tracks in time order, once
+// however often playback passes them; a track chosen later shows what playback passed of it; the
+// menu's choice fills the free stream first and lets a shown track go.
 TEST_F(Subtitles, AFilmsTracksCollectTheirTextsInOrderOnceAndTheChoiceMovesThem) {
   subs->Stream1().Load(File("film.srt"));
-  subs->ChooseTrack(1, "German");
-  ASSERT_EQ(subs->Stream0().Track(), 1);
+  subs->ToggleTrack(1, "German");
+  ASSERT_EQ(subs->Stream0().Track(), 1) << "stream 0 was free";
   EXPECT_EQ(models.GetString("App.Subs.Title0"), "German");
   EXPECT_TRUE(subs->Stream0().IsEnabled());
   const auto cue = [](int track, int64_t start, const char* text, bool markup = false) {
@@ -198,20 +199,34 @@ TEST_F(Subtitles, AFilmsTracksCollectTheirTextsInOrderOnceAndTheChoiceMovesThem)
   // Later first, then earlier, then the same again after a seek back; another track's text too.
   subs->AddCues({cue(1, 5, "Zwei"), cue(1, 2, "Eins"), cue(0, 2, "One")});
   subs->AddCues({cue(1, 2, "Eins"), cue(1, 5, "Zwei"), cue(1, 5, "<b>Drei</b>", true)});
-  std::vector<std::string> texts;
-  for (const TSubtitle& l : subs->Stream0().Stream().Lines())
-    texts.push_back(std::to_string(l.Start / kSecond) + " " + l.Text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"2 Eins", "5 Zwei", "5 <b>Drei</b>"}));
+  const auto texts = [](TSubStreamModel& s) {
+    std::vector<std::string> out;
+    for (const TSubtitle& l : s.Stream().Lines())
+      out.push_back(std::to_string(l.Start / kSecond) + " " + l.Text);
+    return out;
+  };
+  EXPECT_EQ(texts(subs->Stream0()), (std::vector<std::string>{"2 Eins", "5 Zwei", "5 <b>Drei</b>"}));
   EXPECT_EQ(subs->Stream1().Stream().Count(), 1) << "a file's stream takes no track's texts";
   EXPECT_EQ(subs->Stream0().GetText(2 * kSecond + 1), "Eins");
 
-  // Another track replaces the first; the file in stream 1 stays.
-  subs->ChooseTrack(0, "English");
+  // Both streams taken: the next track replaces stream 0, with what playback passed of it.
+  subs->ToggleTrack(0, "English");
   EXPECT_EQ(subs->Stream0().Track(), 0);
-  EXPECT_EQ(subs->Stream0().Stream().Count(), 0);
+  EXPECT_EQ(texts(subs->Stream0()), (std::vector<std::string>{"2 One"}));
   EXPECT_EQ(subs->Stream1().Title(), "film.srt");
-  subs->ChooseTrack(-1, "");
+  // Two tracks at once; a shown one chosen again goes; a track moves rather than showing twice.
+  subs->Stream1().Unload();
+  subs->ToggleTrack(1, "German");
+  EXPECT_EQ(std::make_pair(subs->Stream0().Track(), subs->Stream1().Track()), std::make_pair(0, 1));
+  subs->ToggleTrack(0, "English");
   EXPECT_FALSE(subs->Stream0().IsLoaded());
+  subs->ShowTrack(0, 1, "German");
+  EXPECT_EQ(std::make_pair(subs->Stream0().Track(), subs->Stream1().Track()), std::make_pair(1, -1));
+  // A new film forgets the last one's texts; tracks out of range are ignored.
+  subs->UnloadAll();
+  subs->ShowTrack(0, 1, "German");
+  subs->AddCues({cue(-1, 1, "x"), cue(TSubtitlesModel::kMaxTracks, 1, "y")});
+  EXPECT_EQ(subs->Stream0().Stream().Count(), 0);
 
   // The interface's language first, else the first track.
   const std::vector<eng::TSubtitleTrack> tracks = {{0, "en", ""}, {1, "", "Commentary"}, {2, "ru", ""}};

@@ -27,16 +27,18 @@ struct TGstGraph::TTextTap {
   bool markup = false;
 };
 
+// The texts are taken where they enter the renderer, as the demuxer hands them over (ahead of
+// their time); the sink behind keeps time like the other renderers, so that it tells the graph's
+// position truly.
 GstElement* TGstGraph::MakeTextRenderer(GError** err) {
-  GstElement* bin =
-      gst_parse_bin_from_description("queue name=zvhold ! fakesink name=zvtext sync=false async=false", TRUE, err);
+  GstElement* bin = gst_parse_bin_from_description("queue name=zvhold ! fakesink sync=true async=false", TRUE, err);
   if (!bin || (err && *err))
     return bin;
   std::lock_guard<std::mutex> guard(messageLock_);
   if (static_cast<int>(textTracks_.size()) >= kMaxTextTracks)
     return bin; // rendered, but not collected
-  const TGstRef<GstElement> sink(gst_bin_get_by_name(GST_BIN(bin), "zvtext"));
-  GstPad* pad = sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr;
+  const TGstRef<GstElement> queue(gst_bin_get_by_name(GST_BIN(bin), "zvhold"));
+  GstPad* pad = queue ? gst_element_get_static_pad(queue.get(), "sink") : nullptr;
   if (!pad)
     return bin;
   auto* tap = new TTextTap{this, static_cast<int>(textTracks_.size()), {}, false};
@@ -68,9 +70,11 @@ GstPadProbeReturn TGstGraph::OnTextData(GstPad*, GstPadProbeInfo* info, gpointer
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
   if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
     return GST_PAD_PROBE_OK;
-  const guint64 at = gst_segment_to_stream_time(&tap->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-  if (at == GST_CLOCK_TIME_NONE)
-    return GST_PAD_PROBE_OK; // outside the segment
+  // A text that began before a seek's target is still due there: only a time before the film's
+  // start is dropped.
+  guint64 at = 0;
+  if (gst_segment_to_stream_time_full(&tap->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &at) <= 0)
+    return GST_PAD_PROBE_OK;
   TTextCue cue;
   cue.track = tap->track;
   cue.markup = tap->markup;
