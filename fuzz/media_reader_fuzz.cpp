@@ -2,6 +2,7 @@
 // (ZV_FUZZ_READER): every reader must stay inside the file, end every walk and never raise.
 #include "mediainfo/audio_tags.h"
 #include "mediainfo/media_info.h"
+#include "mediainfo/mp4_chapters.h"
 #include "mediainfo/mpeg_audio.h"
 #include "mediainfo/riff_info.h"
 #include "mediainfo/stream_info.h"
@@ -59,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Use(w.Duration());
   zv::vtAVITag t(name);
   Use(t.Present());
+#elif ZV_FUZZ_READER == 10
+  for (const eng::TChapter& c : zv::ReadMp4Chapters(name)) {
+    Use(c.start);
+    Use(c.title.size());
+  }
 #else
   zv::TCachedFile file(name);
   zv::TMediaInfo info(file);

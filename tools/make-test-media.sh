@@ -45,6 +45,9 @@ $FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=freque
 printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=Opening\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=The middle part\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=4000\ntitle=Ending\n' >"$out/chapters.txt"
 $FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 -i "$out/chapters.txt" \
    -map 0 -map 1 -map_chapters 2 -ac 2 -c:v mpeg4 -q:v 5 -c:a libvorbis -q:a 3 $BX "$out/chapters.mkv"
+# The same in MP4, whose chapter list (moov/udta/chpl) GStreamer does not read.
+$FFX -f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 -i "$out/chapters.txt" \
+   -map 0 -map 1 -map_chapters 2 -ac 2 -c:v mpeg4 -q:v 5 -c:a aac -b:a 64k $BX "$out/chapters.mp4"
 rm -f "$out/chapters.txt"
 # Films with two subtitle tracks inside (English and German): SubRip in Matroska, timed text in MP4.
 printf '1\n00:00:00,500 --> 00:00:01,500\nFirst line\n\n2\n00:00:02,000 --> 00:00:03,500\nSecond <i>line</i> & more\n\n' >"$out/subs_en.srt"

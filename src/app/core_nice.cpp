@@ -167,7 +167,7 @@ void TCore::TickNice() {
   if (auto* list = dynamic_cast<TStringListEntity*>(e.Holder(kChapters).Entity())) {
     std::vector<std::string> starts;
     if (open && dsh_ && dsh_->Graph())
-      for (const eng::TChapter& c : dsh_->Graph()->Chapters())
+      for (const eng::TChapter& c : dsh_->Chapters())
         starts.push_back(std::to_string(c.start));
     if (starts != list->items) {
       list->items = std::move(starts);

@@ -1,4 +1,5 @@
 #include "playback/direct_show_helper.h"
+#include "mediainfo/mp4_chapters.h"
 #include "prefs/pref_read.h"
 
 #include "core/atomic_file.h"
@@ -163,6 +164,18 @@ void TDirectShowHelper::FreeGraph() {
   videoWidth_ = videoHeight_ = displayWidth_ = 0;
   cachedDuration_ = 0;
   durationFallback_ = false;
+  chapterSource_.clear();
+  fileChapters_.reset();
+}
+
+std::vector<eng::TChapter> TDirectShowHelper::Chapters() {
+  if (!graph_)
+    return {};
+  if (std::vector<eng::TChapter> toc = graph_->Chapters(); !toc.empty())
+    return toc;
+  if (!fileChapters_)
+    fileChapters_ = chapterSource_.empty() ? std::vector<eng::TChapter>() : ReadMp4Chapters(chapterSource_);
+  return *fileChapters_;
 }
 
 HRESULT TDirectShowHelper::RenderFile(const std::string& name) {
@@ -177,6 +190,8 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& name) {
   std::string target = name;
   if (!isURL_)
     target = TSystemHelper::TrueFileName(name);
+  if (chapterSource_.empty() && !isURL_)
+    chapterSource_ = target;
   std::string trace;
   if (host_.exeDir) {
     std::string path = host_.exeDir() + "ZV.Render.txt";

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ public:
   std::function<void(const eng::TEvent&)> eventHook;
   // Receives the timed texts of the film's subtitle tracks as playback reaches them.
   std::function<void(const std::vector<eng::TTextCue>&)> onTextCues;
+
+  // The film's chapters in the order they begin: its table of contents, else the chapter list an
+  // MP4 file keeps (read once per film).
+  std::vector<eng::TChapter> Chapters();
 
   // Why a network stream could not be opened, in words ("connection refused", "HTTP 404").
   std::string StreamFailureText(eng::HRESULT code);
@@ -226,6 +231,8 @@ private:
   bool isURL_ = false;
   TNetStreamInfo net_;
   int64_t cachedDuration_ = 0;
+  std::string chapterSource_;                              // the film: the first file rendered
+  std::optional<std::vector<eng::TChapter>> fileChapters_; // its own chapter list, once read
   bool durationFallback_ = false;
   std::function<void()> onComplete_;
   std::function<void(eng::HRESULT)> onRenderDone_;

@@ -143,7 +143,7 @@ QColor TfrMain::PictureCentreColour() const {
 std::vector<std::pair<int64_t, std::string>> TfrMain::Chapters() const {
   std::vector<std::pair<int64_t, std::string>> list;
   if (ctx_.dsh && ctx_.dsh->Graph())
-    for (const eng::TChapter& c : ctx_.dsh->Graph()->Chapters())
+    for (const eng::TChapter& c : ctx_.dsh->Chapters())
       list.emplace_back(c.start, c.title);
   return list;
 }

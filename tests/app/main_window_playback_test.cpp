@@ -890,23 +890,29 @@ TEST_F(MainWindow, OriginalSizeUndoesZoomOffsetAndAspect) {
 }
 
 // A film's chapters: their titles on the OSD as they begin, and the popup menu's Chapters submenu
-// seeking to one.
+// seeking to one; from Matroska's table of contents and from an MP4 file's chapter list.
 TEST_F(MainWindow, ChaptersAreToldAsTheyBeginAndTheMenuSeeksToThem) {
-  list->AddFile(std::string(std::getenv("ZV_TEST_MEDIA")) + "/chapters.mkv");
-  list->Play();
-  ASSERT_TRUE(window->FileOpen());
-  const auto told = [&](const std::string& title) { return std::find(osd.begin(), osd.end(), title) != osd.end(); };
-  ASSERT_TRUE(PumpUntil([&] { return told("The middle part"); })) << "at 1.5 s";
-  EXPECT_TRUE(told("Opening"));
-  const std::vector<TMenuItem>& tree = window->Menu()->Build(false);
-  const auto chapters =
-      std::find_if(tree.begin(), tree.end(), [](const TMenuItem& i) { return i.caption == "Chapters"; });
-  ASSERT_NE(chapters, tree.end());
-  ASSERT_EQ(chapters->items.size(), 3u);
-  EXPECT_EQ(chapters->items[2].caption, "0:00:03  Ending");
-  window->Menu()->seekChapter(2);
-  ASSERT_TRUE(PumpUntil([&] { return told("Ending"); }));
-  EXPECT_GE(Position(), 30'000'000);
+  for (const char* name : {"chapters.mkv", "chapters.mp4"}) {
+    SCOPED_TRACE(name);
+    osd.clear();
+    list->Clear();
+    list->AddFile(std::string(std::getenv("ZV_TEST_MEDIA")) + "/" + name);
+    list->Play();
+    ASSERT_TRUE(window->FileOpen());
+    const auto told = [&](const std::string& title) { return std::find(osd.begin(), osd.end(), title) != osd.end(); };
+    ASSERT_TRUE(PumpUntil([&] { return told("The middle part"); })) << "at 1.5 s";
+    EXPECT_TRUE(told("Opening"));
+    const std::vector<TMenuItem>& tree = window->Menu()->Build(false);
+    const auto chapters =
+        std::find_if(tree.begin(), tree.end(), [](const TMenuItem& i) { return i.caption == "Chapters"; });
+    ASSERT_NE(chapters, tree.end());
+    ASSERT_EQ(chapters->items.size(), 3u);
+    EXPECT_EQ(chapters->items[2].caption, "0:00:03  Ending");
+    window->Menu()->seekChapter(2);
+    ASSERT_TRUE(PumpUntil([&] { return told("Ending"); }));
+    EXPECT_GE(Position(), 30'000'000);
+    list->Stop();
+  }
 }
 
 // Command 201 over the full-screen picture: the control panel shown over it makes way for the

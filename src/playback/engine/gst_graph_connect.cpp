@@ -151,12 +151,13 @@ HRESULT TGstGraph::Render(IPin* out) {
         (chain.empty() ? "no decoder" : zv::Format("%d element(s)", static_cast<int>(chain.size()))));
   if (chain.empty())
     return VFW_E_CANNOT_RENDER;
-  // The renderer follows the decoder's output kind.
+  // The renderer follows the decoder's output kind; subtitle pictures have no place to go yet.
   const char* kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
   const TCapsRef rawCaps(gst_caps_from_string(g_str_has_prefix(kind, "video/") || g_str_has_prefix(kind, "image/")
                                                   ? "video/x-raw"
-                                              : g_str_has_prefix(kind, "audio/") ? "audio/x-raw"
-                                                                                 : "text/x-raw"));
+                                              : g_str_has_prefix(kind, "audio/")      ? "audio/x-raw"
+                                              : g_str_has_prefix(kind, "subpicture/") ? "subpicture/x-raw"
+                                                                                      : "text/x-raw"));
   HRESULT hr;
   std::shared_ptr<TGstFilter> renderer = MakeRenderer(rawCaps.get(), hr);
   if (!renderer)

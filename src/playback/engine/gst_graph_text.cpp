@@ -25,6 +25,7 @@ struct TGstGraph::TTextTap {
   int track;
   GstSegment segment;
   bool markup = false;
+  bool text = false; // the caps say text; anything else passes untouched
 };
 
 // The texts are taken where they enter the renderer, as the demuxer hands them over (ahead of
@@ -41,7 +42,7 @@ GstElement* TGstGraph::MakeTextRenderer(GError** err) {
   GstPad* pad = queue ? gst_element_get_static_pad(queue.get(), "sink") : nullptr;
   if (!pad)
     return bin;
-  auto* tap = new TTextTap{this, static_cast<int>(textTracks_.size()), {}, false};
+  auto* tap = new TTextTap{this, static_cast<int>(textTracks_.size()), {}, false, false};
   gst_segment_init(&tap->segment, GST_FORMAT_TIME);
   gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                     &TGstGraph::OnTextData, tap, [](gpointer p) { delete static_cast<TTextTap*>(p); });
@@ -63,12 +64,13 @@ GstPadProbeReturn TGstGraph::OnTextData(GstPad*, GstPadProbeInfo* info, gpointer
       gst_event_parse_caps(event, &caps);
       const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
       const char* format = s ? gst_structure_get_string(s, "format") : nullptr;
+      tap->text = s && gst_structure_has_name(s, "text/x-raw");
       tap->markup = format && std::string(format) == "pango-markup";
     }
     return GST_PAD_PROBE_OK;
   }
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+  if (!tap->text || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
     return GST_PAD_PROBE_OK;
   // A text that began before a seek's target is still due there: only a time before the film's
   // start is dropped.
