@@ -148,6 +148,21 @@ for k in 1 2 3; do
      audiotestsrc num-buffers=173 samplesperbuffer=1024 freq=$((300 * k)) ! audio/x-raw,rate=44100,channels=2 \
      ! lamemp3enc bitrate=64 ! mpegaudioparse ! m.
 done
+# A film with DVD subtitle pictures (VobSub) in Matroska: a plain picture and, from 0.5 s to 2 s,
+# a white box drawn by spumux where a subtitle would be.
+spu=$(mktemp -d)
+$FFX -f lavfi -i "color=c=0x203050:size=720x576:rate=25:duration=4" -f lavfi -i "anullsrc=r=48000:cl=stereo" -t 4 \
+   -target pal-dvd -aspect 4:3 -b:v 1500k $BX "$spu/film.mpg"
+convert -size 720x576 xc:transparent -fill '#ffffff' -draw "rectangle 200,440 520,500" \
+   -define png:exclude-chunks=date,time "$spu/box.png"
+printf '<subpictures><stream><spu start="00:00:00.50" end="00:00:02.00" image="%s"/></stream></subpictures>\n' \
+   "$spu/box.png" >"$spu/spu.xml"
+VIDEO_FORMAT=PAL spumux "$spu/spu.xml" <"$spu/film.mpg" >"$spu/film_spu.mpg" 2>"$spu/spumux.log" || {
+  cat "$spu/spumux.log" >&2
+  exit 1
+}
+$FFX -fflags +genpts -i "$spu/film_spu.mpg" -map 0:v -map 0:s:0 -c copy -metadata:s:s:0 language=eng $BX "$out/pictures.mkv"
+rm -rf "$spu"
 # A DVD folder with a menu and two titles (dvdauthor).
 "$(dirname "$0")/make-test-dvd.sh" "$out/dvd"
 

@@ -34,15 +34,36 @@ int TPlayerServices::FilmSubtitleTrack(int stream) {
   return !s || stream < 0 || stream > 1 ? -1 : (stream == 0 ? s->Stream0() : s->Stream1()).Track();
 }
 
-bool TPlayerServices::FindTrack(int track, std::string& caption) const {
+bool TPlayerServices::FindTrack(int track, std::string& caption, bool* picture) const {
   eng::IGraph* graph = host_.dsh ? host_.dsh->Graph() : nullptr;
   if (graph && track >= 0)
     for (const eng::TSubtitleTrack& t : graph->SubtitleTracks())
       if (t.index == track) {
         caption = TrackCaption(t.index, t.language, t.title);
+        if (picture)
+          *picture = t.picture;
         return true;
       }
   return false;
+}
+
+int TPlayerServices::PictureSubtitleTrack() {
+  eng::IGraph* graph = host_.dsh ? host_.dsh->Graph() : nullptr;
+  if (graph)
+    for (const eng::TSubtitleTrack& t : graph->SubtitleTracks())
+      if (t.picture && graph->PictureSubtitlesShown(t.index))
+        return t.index;
+  return -1;
+}
+
+void TPlayerServices::ShowPictureSubtitleTrack(int track) {
+  eng::IGraph* graph = host_.dsh ? host_.dsh->Graph() : nullptr;
+  if (!graph)
+    return;
+  defaultChoice_ = false;
+  for (const eng::TSubtitleTrack& t : graph->SubtitleTracks())
+    if (t.picture)
+      graph->ShowPictureSubtitles(t.index, t.index == track);
 }
 
 void TPlayerServices::ShowFilmSubtitleTrack(int stream, int track) {
@@ -54,7 +75,7 @@ void TPlayerServices::ShowFilmSubtitleTrack(int stream, int track) {
   if (track < 0) {
     if (FilmSubtitleTrack(stream) >= 0)
       s->ShowTrack(stream, -1, "");
-  } else if (FindTrack(track, caption)) {
+  } else if (bool picture = false; FindTrack(track, caption, &picture) && !picture) {
     Log(Format("TPlayerServices: stream %d shows the film's subtitle track %d", stream, track));
     s->ShowTrack(stream, track, caption);
   }
@@ -62,8 +83,13 @@ void TPlayerServices::ShowFilmSubtitleTrack(int stream, int track) {
 
 void TPlayerServices::ToggleFilmSubtitleTrack(int track) {
   std::string caption;
+  bool picture = false;
   defaultChoice_ = false;
-  if (TSubtitlesModel* s = Subtitles(); s && FindTrack(track, caption))
+  if (!FindTrack(track, caption, &picture))
+    return;
+  if (picture)
+    ShowPictureSubtitleTrack(PictureSubtitleTrack() == track ? -1 : track);
+  else if (TSubtitlesModel* s = Subtitles())
     s->ToggleTrack(track, caption);
 }
 
@@ -88,10 +114,20 @@ void TPlayerServices::ChooseAgain() {
   const int track = TSubtitlesModel::PreferredTrack(
       tracks, [&](const std::string& code) { return SameText(LanguageName(code), language); });
   std::string caption;
-  if (track < 0 || !FindTrack(track, caption))
+  bool picture = false;
+  if (track < 0 || !FindTrack(track, caption, &picture))
     return;
-  if (s->Stream0().Track() != track || s->Stream0().Title() != caption)
-    s->ShowTrack(0, track, caption);
+  // Pictures or texts, not both.
+  if (picture) {
+    s->ShowTrack(0, -1, "");
+    graph->ShowPictureSubtitles(track, true);
+  } else {
+    for (const eng::TSubtitleTrack& t : tracks)
+      if (t.picture)
+        graph->ShowPictureSubtitles(t.index, false);
+    if (s->Stream0().Track() != track || s->Stream0().Title() != caption)
+      s->ShowTrack(0, track, caption);
+  }
   // Every language known: the choice is made.
   defaultChoice_ =
       std::any_of(tracks.begin(), tracks.end(), [](const eng::TSubtitleTrack& t) { return t.language.empty(); });

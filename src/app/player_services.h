@@ -41,6 +41,8 @@ public:
   int FilmSubtitleTrack(int stream) override;
   void ShowFilmSubtitleTrack(int stream, int track) override;
   void ToggleFilmSubtitleTrack(int track) override;
+  int PictureSubtitleTrack() override;
+  void ShowPictureSubtitleTrack(int track) override;
   void ChooseFilmSubtitles() override;
   bool HasVideoProps() override { return props_ != nullptr; }
   void GetZoom(int& x, int& y) override;
@@ -60,7 +62,7 @@ public:
 private:
   TSubtitlesModel* Subtitles() const { return host_.subtitles ? host_.subtitles() : nullptr; }
   // The graph's track of that number and its caption; false when the graph has none.
-  bool FindTrack(int track, std::string& caption) const;
+  bool FindTrack(int track, std::string& caption, bool* picture = nullptr) const;
   // A track's language is known once its first text passed: until the user chooses, the default
   // choice is made again with what is known, and the shown track's caption follows.
   void ChooseAgain();

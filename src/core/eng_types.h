@@ -141,10 +141,11 @@ struct TChapter {
 };
 
 // A subtitle track of the film in the order the graph found them (from 0): its language code
-// ("en", "eng", empty when unknown) and its own title.
+// ("en", "eng", empty when unknown), its own title and its kind.
 struct TSubtitleTrack {
   int index = 0;
   std::string language, title;
+  bool picture = false; // drawn into the picture by the graph, not texts for the program
   friend bool operator==(const TSubtitleTrack&, const TSubtitleTrack&) = default;
 };
 

@@ -640,7 +640,8 @@ void TPlayer::SaveMediaSettings() {
   // The film's own subtitle tracks shown, while it has any.
   if (dsh_.Graph() && !dsh_.Graph()->SubtitleTracks().empty())
     entry->SetAttr("SubTracks",
-                   JoinInts(',', {host_.services->FilmSubtitleTrack(0), host_.services->FilmSubtitleTrack(1)}));
+                   JoinInts(',', {host_.services->FilmSubtitleTrack(0), host_.services->FilmSubtitleTrack(1),
+                                  host_.services->PictureSubtitleTrack()}));
   if (host_.services->HasVideoProps()) {
     int zx = 100, zy = 100, ax = 0, ay = 0;
     host_.services->GetZoom(zx, zy);
@@ -689,9 +690,11 @@ void TPlayer::ApplyMediaSettings() {
     if (!(b == 50 && c == 50 && s == 50))
       host_.services->SetBCS(b, c, s);
   }
-  if (const std::vector<std::string> tracks = SplitString(entry->GetAttr("SubTracks"), ','); tracks.size() == 2)
+  if (const std::vector<std::string> tracks = SplitString(entry->GetAttr("SubTracks"), ','); tracks.size() >= 2) {
     for (int stream = 0; stream < 2; ++stream)
       host_.services->ShowFilmSubtitleTrack(stream, StrToIntDef(tracks[static_cast<size_t>(stream)], -1));
+    host_.services->ShowPictureSubtitleTrack(tracks.size() > 2 ? StrToIntDef(tracks[2], -1) : -1);
+  }
   if (host_.services->HasVideoProps()) {
     std::string zoom = entry->GetAttr("Zoom");
     if (!zoom.empty()) {

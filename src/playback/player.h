@@ -70,6 +70,9 @@ public:
   virtual int FilmSubtitleTrack(int /*stream*/) { return -1; }
   virtual void ShowFilmSubtitleTrack(int /*stream*/, int /*track*/) {}
   virtual void ToggleFilmSubtitleTrack(int) {}
+  // The track of subtitle pictures drawn into the picture (-1 for none), and drawing one (-1: none).
+  virtual int PictureSubtitleTrack() { return -1; }
+  virtual void ShowPictureSubtitleTrack(int) {}
   virtual void ChooseFilmSubtitles() {}
   // Brightness, contrast and saturation (0..100, 50 neutral); false without a colour control.
   virtual bool GetBCS(int&, int&, int&) { return false; }

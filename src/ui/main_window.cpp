@@ -197,7 +197,12 @@ TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
     if (chapter >= 0 && chapter < static_cast<int>(chapters.size()) && ctx_.dsh && FileOpen())
       ctx_.dsh->SeekTo(chapters[static_cast<size_t>(chapter)].first);
   };
-  menu_->toggleSubtitleTrack = [this](int track) { Host().ToggleSubtitleTrack(track); };
+  menu_->toggleSubtitleTrack = [this](int item) {
+    const std::vector<eng::TSubtitleTrack> tracks =
+        ctx_.dsh && ctx_.dsh->Graph() ? ctx_.dsh->Graph()->SubtitleTracks() : std::vector<eng::TSubtitleTrack>();
+    if (item >= 0 && item < static_cast<int>(tracks.size()))
+      Host().ToggleSubtitleTrack(tracks[static_cast<size_t>(item)].index);
+  };
   menu_->selectDvdAudio = [this](int stream) {
     if (ctx_.dsh)
       ctx_.dsh->DVDSelectAudio(stream);

@@ -170,7 +170,9 @@ TMenuFacts TfrMain::MenuFacts() const {
   if (f.fileOpen && ctx_.dsh->Graph())
     for (const eng::TSubtitleTrack& t : ctx_.dsh->Graph()->SubtitleTracks())
       f.subtitleTracks.emplace_back(TrackCaption(t.index, t.language, t.title),
-                                    Host().SubtitleTrackShown(0) == t.index || Host().SubtitleTrackShown(1) == t.index);
+                                    t.picture ? ctx_.dsh->Graph()->PictureSubtitlesShown(t.index)
+                                              : Host().SubtitleTrackShown(0) == t.index ||
+                                                    Host().SubtitleTrackShown(1) == t.index);
   if (ctx_.playlist) {
     f.entries = ctx_.playlist->Count();
     f.current = ctx_.playlist->CurrentIndex();

@@ -6,6 +6,8 @@
 #include "ui/osd_manager.h"
 #include "ui/osd_panel.h"
 #include "ui/popup_menu.h"
+#include "ui/video_panel.h"
+#include "ui/video_widget.h"
 #include "window_rig.h"
 
 #include <filesystem>
@@ -151,4 +153,45 @@ TEST_F(FilmSubtitles, TheMenuShowsTwoTracksAtOnceAndTheFilmKeepsTheChoice) {
   list->Play();
   ASSERT_TRUE(window->FileOpen());
   EXPECT_EQ(std::make_pair(subs->Stream0().Track(), subs->Stream1().Track()), std::make_pair(1, -1));
+}
+
+// A film's subtitle pictures (DVD subtitles in Matroska): hidden until chosen in the menu, then
+// drawn into the picture while due, and gone at once when hidden again.
+TEST_F(FilmSubtitles, SubtitlePicturesAreDrawnIntoThePictureWhenChosenAndGoWhenHidden) {
+  prefs.SetBool("Subtitles.AutoLoad", false);
+  list->AddFile(std::string(std::getenv("ZV_TEST_MEDIA")) + "/pictures.mkv");
+  list->Play();
+  ASSERT_TRUE(window->FileOpen());
+  // The box's white against the film's dark blue.
+  const auto boxPixels = [&] {
+    const QImage shot = window->Panel()->grab().toImage();
+    const QRect picture = window->Panel()->Video()->geometry();
+    int n = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y)
+      for (int x = picture.left(); x <= picture.right(); ++x)
+        n += qGray(shot.pixel(x, y)) > 180;
+    return n;
+  };
+  const TMenuItem* menu = SubtitleMenu();
+  ASSERT_TRUE(menu);
+  const auto track =
+      std::find_if(menu->items.begin(), menu->items.end(), [](const TMenuItem& i) { return i.subtitleTrack >= 0; });
+  ASSERT_NE(track, menu->items.end());
+  EXPECT_FALSE(track->checked);
+  window->Menu()->toggleSubtitleTrack(track->subtitleTrack);
+  EXPECT_EQ(services->PictureSubtitleTrack(), 0);
+  int before = -1;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (Position() < 4'000'000)
+      before = boxPixels();
+    return Position() > 11'000'000;
+  }));
+  EXPECT_EQ(before, 0) << "nothing before the box is due";
+  EXPECT_GT(boxPixels(), 500);
+  window->Menu()->toggleSubtitleTrack(track->subtitleTrack);
+  EXPECT_EQ(services->PictureSubtitleTrack(), -1);
+  const uint64_t painted = window->Panel()->Video()->FramesPainted();
+  ASSERT_TRUE(PumpUntil([&] { return window->Panel()->Video()->FramesPainted() > painted + 3; }));
+  EXPECT_LT(Position(), 19'000'000) << "still due";
+  EXPECT_EQ(boxPixels(), 0);
 }

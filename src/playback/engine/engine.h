@@ -203,6 +203,9 @@ public:
   // (announced by EC_ZV_TEXT_CUES events); a seek may hand the same text out again.
   virtual std::vector<TSubtitleTrack> SubtitleTracks() { return {}; }
   virtual std::vector<TTextCue> TakeTextCues() { return {}; }
+  // A track of subtitle pictures, drawn into the picture: hidden until shown.
+  virtual void ShowPictureSubtitles(int /*track*/, bool /*shown*/) {}
+  virtual bool PictureSubtitlesShown(int /*track*/) { return false; }
 
   // Video.
   virtual HRESULT GetVideoSize(int& width, int& height) = 0;

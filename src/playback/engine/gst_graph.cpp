@@ -82,6 +82,7 @@ TGstGraph::~TGstGraph() {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   dvd_.reset();
   ReleaseTextTracks();
+  ReleaseSubpicture();
   gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);

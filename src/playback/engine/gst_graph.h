@@ -141,6 +141,8 @@ public:
   std::vector<TChapter> Chapters() override;
   std::vector<TSubtitleTrack> SubtitleTracks() override;
   std::vector<TTextCue> TakeTextCues() override;
+  void ShowPictureSubtitles(int track, bool shown) override;
+  bool PictureSubtitlesShown(int track) override;
 
   HRESULT GetVideoSize(int& width, int& height) override;
   HRESULT GetPixelAspect(int& parN, int& parD) override;
@@ -221,6 +223,12 @@ private:
   static GstPadProbeReturn OnTextData(GstPad* pad, GstPadProbeInfo* info, gpointer tap);
   void QueueTextCue(TTextCue cue);
   void ReleaseTextTracks();
+  // A track of subtitle pictures: its overlay joins the video renderer once both are there.
+  static bool IsSubpicture(GstCaps* caps);
+  HRESULT AttachSubpicture(GstPad* pad, GstCaps* caps);
+  void ConnectSubpicture();
+  void ApplyPictureSubtitlesShown();
+  void ReleaseSubpicture();
   HRESULT ErrorToResult(GError* error) const;
 
   GstElement* pipeline_ = nullptr;
@@ -269,12 +277,22 @@ private:
   std::mutex notifyLock_;
   std::function<void()> notify_;
   std::mutex messageLock_;
-  std::deque<TMessageRef> messages_;   // bus messages in the order they were posted
-  std::vector<TStreamNotice> notices_; // guarded by messageLock_
-  std::string lastTitle_;              // the title last noticed (sinks repeat their tags)
-  std::vector<TChapter> chapters_;     // guarded by messageLock_
-  std::vector<GstPad*> textTracks_;    // each text track's renderer input; guarded by messageLock_
-  std::vector<TTextCue> cues_;         // texts not yet taken; guarded by messageLock_
+  std::deque<TMessageRef> messages_;                // bus messages in the order they were posted
+  std::vector<TStreamNotice> notices_;              // guarded by messageLock_
+  std::string lastTitle_;                           // the title last noticed (sinks repeat their tags)
+  std::vector<TChapter> chapters_;                  // guarded by messageLock_
+  std::vector<std::pair<int, GstPad*>> textTracks_; // each text track's number and renderer input;
+                                                    // guarded by messageLock_
+  int trackCount_ = 0;                              // subtitle tracks of either kind, guarded likewise
+  struct TPictureTrack {
+    GstPad* source = nullptr; // the stream's pad
+    GstCaps* caps = nullptr;
+    GstElement* overlay = nullptr;
+    GstPad* input = nullptr; // the overlay's input for the pictures
+    int track = -1;
+    bool shown = false;
+  } picture_;                  // guarded by lock_
+  std::vector<TTextCue> cues_; // texts not yet taken; guarded by messageLock_
 
   std::mutex traceLock_;
   std::string tracePath_;

@@ -261,7 +261,9 @@ void TGstGraph::HandleNewPad(GstElement* element, GstPad* pad) {
       caps && !gst_caps_is_empty(caps) && gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-raw");
   bool isVideo =
       caps && !gst_caps_is_empty(caps) && gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-raw");
-  HRESULT hr = raw ? AttachRenderer(pad, caps) : VFW_E_CANNOT_RENDER;
+  HRESULT hr = raw ? AttachRenderer(pad, caps) : IsSubpicture(caps) ? AttachSubpicture(pad, caps) : VFW_E_CANNOT_RENDER;
+  if (isVideo && Succeeded(hr))
+    ConnectSubpicture(); // pictures that came before the film's video
   {
     std::lock_guard<std::mutex> guard(waitLock_);
     if (Succeeded(hr)) {

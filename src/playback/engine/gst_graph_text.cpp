@@ -42,11 +42,11 @@ GstElement* TGstGraph::MakeTextRenderer(GError** err) {
   GstPad* pad = queue ? gst_element_get_static_pad(queue.get(), "sink") : nullptr;
   if (!pad)
     return bin;
-  auto* tap = new TTextTap{this, static_cast<int>(textTracks_.size()), {}, false, false};
+  auto* tap = new TTextTap{this, trackCount_++, {}, false, false};
   gst_segment_init(&tap->segment, GST_FORMAT_TIME);
   gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                     &TGstGraph::OnTextData, tap, [](gpointer p) { delete static_cast<TTextTap*>(p); });
-  textTracks_.push_back(pad); // the reference is kept until the graph ends
+  textTracks_.emplace_back(tap->track, pad); // the reference is kept until the graph ends
   return bin;
 }
 
@@ -117,16 +117,21 @@ std::vector<TTextCue> TGstGraph::TakeTextCues() {
 }
 
 std::vector<TSubtitleTrack> TGstGraph::SubtitleTracks() {
-  std::vector<GstPad*> pads;
+  // Every track's input, by number: the texts' renderers and the pictures' overlay.
+  std::vector<std::pair<TSubtitleTrack, GstPad*>> pads;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (picture_.input)
+      pads.push_back({TSubtitleTrack{picture_.track, "", "", true}, GST_PAD(gst_object_ref(picture_.input))});
+  }
   {
     std::lock_guard<std::mutex> guard(messageLock_);
-    for (GstPad* pad : textTracks_)
-      pads.push_back(GST_PAD(gst_object_ref(pad)));
+    for (const auto& [track, pad] : textTracks_)
+      pads.push_back({TSubtitleTrack{track, "", "", false}, GST_PAD(gst_object_ref(pad))});
   }
+  std::sort(pads.begin(), pads.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
   std::vector<TSubtitleTrack> tracks;
-  for (GstPad* pad : pads) {
-    TSubtitleTrack t;
-    t.index = static_cast<int>(tracks.size());
+  for (auto& [t, pad] : pads) {
     // What the demuxer said of the track, once its tags have passed.
     for (guint i = 0;; ++i) {
       GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_TAG, i);
@@ -152,8 +157,8 @@ std::vector<TSubtitleTrack> TGstGraph::SubtitleTracks() {
 
 void TGstGraph::ReleaseTextTracks() {
   std::lock_guard<std::mutex> guard(messageLock_);
-  for (GstPad* pad : textTracks_)
-    gst_object_unref(pad);
+  for (const auto& track : textTracks_)
+    gst_object_unref(track.second);
   textTracks_.clear();
   cues_.clear();
 }

@@ -1,0 +1,146 @@
+// A film's subtitle pictures (DVD, Blu-ray and DVB subtitles): drawn into the picture by
+// GStreamer's overlay for their kind, which joins the video renderer in front of its conversion.
+// One picture track per film is drawn; it starts hidden and is shown when asked. The overlay takes
+// every picture all the time (they come ahead of their time), and hiding only stops the drawing:
+// a picture due now shows at once when the track is shown.
+#include "playback/engine/gst_graph.h"
+#include "playback/engine/gst_pads.h"
+
+#include "core/format.h"
+
+namespace eng {
+
+namespace {
+
+// The overlay for a kind of subtitle pictures and the names of its two inputs; none for caps of
+// another kind.
+struct TOverlayKind {
+  const char* factory;
+  const char* video;
+  const char* pictures;
+};
+
+const TOverlayKind* OverlayFor(GstCaps* caps) {
+  static const TOverlayKind kDvd{"dvdspu", "video", "subpicture"};
+  static const TOverlayKind kDvb{"dvbsuboverlay", "video_sink", "text_sink"};
+  if (!caps || gst_caps_is_empty(caps))
+    return nullptr;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  if (gst_structure_has_name(s, "subpicture/x-dvd") || gst_structure_has_name(s, "subpicture/x-pgs"))
+    return &kDvd;
+  if (gst_structure_has_name(s, "subpicture/x-dvb"))
+    return &kDvb;
+  return nullptr;
+}
+
+} // namespace
+
+bool TGstGraph::IsSubpicture(GstCaps* caps) { return OverlayFor(caps) != nullptr; }
+
+HRESULT TGstGraph::AttachSubpicture(GstPad* pad, GstCaps* caps) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (picture_.source)
+    return VFW_E_CANNOT_RENDER; // one picture track is drawn; the others stay free
+  picture_.source = GST_PAD(gst_object_ref(pad));
+  picture_.caps = gst_caps_ref(caps);
+  {
+    std::lock_guard<std::mutex> tracks(messageLock_);
+    picture_.track = trackCount_++;
+  }
+  ConnectSubpicture();
+  return S_OK;
+}
+
+// Once the film's video renderer is there, the overlay goes in front of its conversion: the
+// renderer's queue holds every picture until the first run, so nothing flows while it is linked.
+void TGstGraph::ConnectSubpicture() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  const TOverlayKind* kind = OverlayFor(picture_.caps);
+  GstElement* renderer = FirstElementOfClass(classes::VideoRenderer);
+  if (!kind || picture_.overlay || !renderer || !GST_IS_BIN(renderer))
+    return;
+  const TGstRef<GstElement> queue(gst_bin_get_by_name(GST_BIN(renderer), "zvhold"));
+  const TGstRef<GstPad> out(queue ? gst_element_get_static_pad(queue.get(), "src") : nullptr);
+  const TGstRef<GstPad> next(out ? gst_pad_get_peer(out.get()) : nullptr);
+  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* overlay = gst_element_factory_make(kind->factory, nullptr);
+  if (!next || !convert || !overlay) {
+    Trace(std::string("subtitle pictures: no ") + kind->factory);
+    if (convert)
+      gst_object_unref(convert);
+    if (overlay)
+      gst_object_unref(overlay);
+    return;
+  }
+  gst_bin_add_many(GST_BIN(renderer), convert, overlay, nullptr);
+  const TGstRef<GstPad> convertIn(gst_element_get_static_pad(convert, "sink"));
+  const TGstRef<GstPad> convertOut(gst_element_get_static_pad(convert, "src"));
+  const TGstRef<GstPad> videoIn(gst_element_get_static_pad(overlay, kind->video));
+  const TGstRef<GstPad> overlayOut(gst_element_get_static_pad(overlay, "src"));
+  const TGstRef<GstPad> picturesIn(gst_element_get_static_pad(overlay, kind->pictures));
+  gst_pad_unlink(out.get(), next.get());
+  bool ok = gst_pad_link(out.get(), convertIn.get()) == GST_PAD_LINK_OK &&
+            gst_pad_link(convertOut.get(), videoIn.get()) == GST_PAD_LINK_OK &&
+            gst_pad_link(overlayOut.get(), next.get()) == GST_PAD_LINK_OK;
+  GstPad* ghost = ok ? gst_ghost_pad_new("subpicture", picturesIn.get()) : nullptr;
+  ok = ghost && gst_pad_set_active(ghost, TRUE) && gst_element_add_pad(renderer, ghost) &&
+       gst_pad_link(picture_.source, ghost) == GST_PAD_LINK_OK;
+  if (!ok) {
+    // The renderer goes on as it was, without the pictures.
+    Trace("subtitle pictures: the overlay could not be linked");
+    gst_pad_unlink(out.get(), convertIn.get());
+    gst_pad_unlink(overlayOut.get(), next.get());
+    gst_bin_remove_many(GST_BIN(renderer), convert, overlay, nullptr);
+    gst_pad_link(out.get(), next.get());
+    return;
+  }
+  picture_.overlay = overlay;
+  picture_.input = GST_PAD(gst_object_ref(picturesIn.get()));
+  gst_element_sync_state_with_parent(convert);
+  gst_element_sync_state_with_parent(overlay);
+  ApplyPictureSubtitlesShown();
+  Trace(std::string("subtitle pictures through ") + kind->factory);
+}
+
+// The DVD overlay draws only the pictures a disc forces while told so; the DVB one has a switch.
+void TGstGraph::ApplyPictureSubtitlesShown() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!picture_.overlay)
+    return;
+  const bool shown = picture_.shown;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(picture_.overlay), "enable")) {
+    g_object_set(picture_.overlay, "enable", shown ? TRUE : FALSE, nullptr);
+    return;
+  }
+  GstStructure* s = gst_structure_new("application/x-gst-dvd", "event", G_TYPE_STRING, "dvd-set-subpicture-track",
+                                      "forced-only", G_TYPE_BOOLEAN, shown ? FALSE : TRUE, nullptr);
+  gst_pad_send_event(picture_.input, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM_OOB, s));
+}
+
+void TGstGraph::ShowPictureSubtitles(int track, bool shown) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!picture_.input || track != picture_.track || picture_.shown == shown)
+    return;
+  picture_.shown = shown;
+  ApplyPictureSubtitlesShown();
+}
+
+bool TGstGraph::PictureSubtitlesShown(int track) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return picture_.input && track == picture_.track && picture_.shown;
+}
+
+void TGstGraph::ReleaseSubpicture() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (picture_.source)
+    gst_object_unref(picture_.source);
+  if (picture_.input)
+    gst_object_unref(picture_.input);
+  if (picture_.caps)
+    gst_caps_unref(picture_.caps);
+  picture_.source = picture_.input = nullptr;
+  picture_.caps = nullptr;
+  picture_.overlay = nullptr;
+}
+
+} // namespace eng
