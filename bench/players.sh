@@ -68,6 +68,12 @@ for film in avi mkv; do
   ln "$work/film.$film" "$work/osd/film.$film"
   printf '1\r\n00:00:00,000 --> 00:00:13,000\r\nA subtitle line on the picture\r\n' > "$work/osd/film.srt"
 done
+# With the Matroska film's own subtitle track on the picture all the time (no file beside it).
+cp -a "$work/home-osd" "$work/home-embedded"
+sed -i 's/<Info Show="1" Duration="30"/<Info Show="1" Duration="4"/' "$work/home-embedded/ZV.xml"
+mkdir -p "$work/embedded"
+ffmpeg -v error -y -i "$work/film.mkv" -i "$work/osd/film.srt" -map 0 -map 1 -c copy -c:s srt \
+  -metadata:s:s:0 language=eng "$work/embedded/film.mkv"
 # With brightness, contrast and saturation changed for both films, as the per-file settings keep them.
 cp -a "$work/home-default" "$work/home-bcs"
 {
@@ -141,6 +147,7 @@ for round in $(seq "$rounds"); do
     measure $film vlc-as-small "${vlc[@]}" --zoom="$(echo "$w / 1920" | bc -l)" "$f"
     measure $film vlc-full "${vlc[@]}" --fullscreen "$f"
     fresh osd && measure $film zelvar-osd "${zv[@]}" "$work/osd/film.$film" /CLOSE
+    [ $film = mkv ] && fresh embedded && measure $film zelvar-embedded "${zv[@]}" "$work/embedded/film.mkv" /CLOSE
     fresh bcs && measure $film zelvar-bcs "${zv[@]}" "$f" /CLOSE
     fresh bcs && measure $film zelvar-bcs-full "${zv[@]}" /FULLSCREEN "$f" /CLOSE
   done
@@ -154,7 +161,8 @@ echo "   CPU seconds from the start to the first picture"
 for film in avi mkv; do
   [ -n "$only" ] && [ "$only" != "$film" ] && continue
   for c in zelvar vlc-as-zelvar zelvar-small vlc-as-small zelvar-full vlc-full vlc playbin mpv zelvar-osd zelvar-bcs \
-    zelvar-bcs-full; do
+    zelvar-bcs-full zelvar-embedded; do
+    [ -z "$(col $film $c 3)" ] && continue
     printf "%s %-14s cpu %6.2f s  x %5.2f s  rss %4d MiB  dropped %s  size %s  first %s\n" $film $c \
       "$(col $film $c 3 | median)" "$(col $film $c 4 | median)" "$(( $(col $film $c 5 | median | cut -d. -f1) / 1024 ))" \
       "$(col $film $c 6 | tr '\n' ' ' | sed 's/ $//')" "$(col $film $c 7 | sort -u | tr '\n' ' ' | sed 's/ $//')" \
@@ -168,4 +176,6 @@ for film in avi mkv; do
     "first picture $(ratio zelvar playbin 8) x playbin;" \
     "with the OSD $(ratio zelvar-osd zelvar 3) x, with picture controls $(ratio zelvar-bcs zelvar 3) x" \
     "(full screen $(ratio zelvar-bcs-full zelvar-full 3) x) the program without them"
+  [ -n "$(col $film zelvar-embedded 3)" ] && echo "$film with its own subtitle track: CPU $(ratio zelvar-embedded zelvar 3) x," \
+    "memory $(ratio zelvar-embedded zelvar 5) x the program without it"
 done
