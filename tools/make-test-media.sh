@@ -162,6 +162,9 @@ VIDEO_FORMAT=PAL spumux "$spu/spu.xml" <"$spu/film.mpg" >"$spu/film_spu.mpg" 2>"
   exit 1
 }
 $FFX -fflags +genpts -i "$spu/film_spu.mpg" -map 0:v -map 0:s:0 -c copy -metadata:s:s:0 language=eng $BX "$out/pictures.mkv"
+# The same pictures as DVB subtitles in an MPEG transport stream.
+$FFX -fflags +genpts -i "$out/pictures.mkv" -map 0:v -map 0:s -c:v copy -c:s dvbsub -metadata:s:s:0 language=eng \
+   $BX "$out/pictures.ts"
 rm -rf "$spu"
 # A DVD folder with a menu and two titles (dvdauthor).
 "$(dirname "$0")/make-test-dvd.sh" "$out/dvd"

@@ -64,23 +64,29 @@ void TGstGraph::ConnectSubpicture() {
   const TGstRef<GstPad> next(out ? gst_pad_get_peer(out.get()) : nullptr);
   GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
   GstElement* overlay = gst_element_factory_make(kind->factory, nullptr);
-  if (!next || !convert || !overlay) {
+  // Plain pictures after the overlay: it draws the subtitles into them rather than attaching them
+  // for a sink that would draw them (ours does not).
+  GstElement* plain = gst_element_factory_make("capsfilter", nullptr);
+  if (!next || !convert || !overlay || !plain) {
     Trace(std::string("subtitle pictures: no ") + kind->factory);
-    if (convert)
-      gst_object_unref(convert);
-    if (overlay)
-      gst_object_unref(overlay);
+    for (GstElement* e : {convert, overlay, plain})
+      if (e)
+        gst_object_unref(e);
     return;
   }
-  gst_bin_add_many(GST_BIN(renderer), convert, overlay, nullptr);
+  {
+    const TCapsRef caps(gst_caps_from_string("video/x-raw"));
+    g_object_set(plain, "caps", caps.get(), nullptr);
+  }
+  gst_bin_add_many(GST_BIN(renderer), convert, overlay, plain, nullptr);
   const TGstRef<GstPad> convertIn(gst_element_get_static_pad(convert, "sink"));
   const TGstRef<GstPad> convertOut(gst_element_get_static_pad(convert, "src"));
   const TGstRef<GstPad> videoIn(gst_element_get_static_pad(overlay, kind->video));
-  const TGstRef<GstPad> overlayOut(gst_element_get_static_pad(overlay, "src"));
+  const TGstRef<GstPad> overlayOut(gst_element_get_static_pad(plain, "src"));
   const TGstRef<GstPad> picturesIn(gst_element_get_static_pad(overlay, kind->pictures));
   gst_pad_unlink(out.get(), next.get());
   bool ok = gst_pad_link(out.get(), convertIn.get()) == GST_PAD_LINK_OK &&
-            gst_pad_link(convertOut.get(), videoIn.get()) == GST_PAD_LINK_OK &&
+            gst_pad_link(convertOut.get(), videoIn.get()) == GST_PAD_LINK_OK && gst_element_link(overlay, plain) &&
             gst_pad_link(overlayOut.get(), next.get()) == GST_PAD_LINK_OK;
   GstPad* ghost = ok ? gst_ghost_pad_new("subpicture", picturesIn.get()) : nullptr;
   ok = ghost && gst_pad_set_active(ghost, TRUE) && gst_element_add_pad(renderer, ghost) &&
@@ -90,38 +96,50 @@ void TGstGraph::ConnectSubpicture() {
     Trace("subtitle pictures: the overlay could not be linked");
     gst_pad_unlink(out.get(), convertIn.get());
     gst_pad_unlink(overlayOut.get(), next.get());
-    gst_bin_remove_many(GST_BIN(renderer), convert, overlay, nullptr);
+    gst_bin_remove_many(GST_BIN(renderer), convert, overlay, plain, nullptr);
     gst_pad_link(out.get(), next.get());
     return;
   }
   picture_.overlay = overlay;
   picture_.input = GST_PAD(gst_object_ref(picturesIn.get()));
-  gst_element_sync_state_with_parent(convert);
-  gst_element_sync_state_with_parent(overlay);
+  for (GstElement* e : {convert, overlay, plain})
+    gst_element_sync_state_with_parent(e);
   ApplyPictureSubtitlesShown();
   Trace(std::string("subtitle pictures through ") + kind->factory);
 }
 
 // The DVD overlay draws only the pictures a disc forces while told so; the DVB one has a switch.
+// Told outside the graph's lock: the overlay answers under locks of its own.
 void TGstGraph::ApplyPictureSubtitlesShown() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (!picture_.overlay)
-    return;
-  const bool shown = picture_.shown;
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(picture_.overlay), "enable")) {
-    g_object_set(picture_.overlay, "enable", shown ? TRUE : FALSE, nullptr);
-    return;
+  GstElement* overlay = nullptr;
+  GstPad* input = nullptr;
+  bool shown;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!picture_.overlay)
+      return;
+    overlay = GST_ELEMENT(gst_object_ref(picture_.overlay));
+    input = GST_PAD(gst_object_ref(picture_.input));
+    shown = picture_.shown;
   }
-  GstStructure* s = gst_structure_new("application/x-gst-dvd", "event", G_TYPE_STRING, "dvd-set-subpicture-track",
-                                      "forced-only", G_TYPE_BOOLEAN, shown ? FALSE : TRUE, nullptr);
-  gst_pad_send_event(picture_.input, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM_OOB, s));
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(overlay), "enable")) {
+    g_object_set(overlay, "enable", shown ? TRUE : FALSE, nullptr);
+  } else {
+    GstStructure* s = gst_structure_new("application/x-gst-dvd", "event", G_TYPE_STRING, "dvd-set-subpicture-track",
+                                        "forced-only", G_TYPE_BOOLEAN, shown ? FALSE : TRUE, nullptr);
+    gst_pad_send_event(input, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM_OOB, s));
+  }
+  gst_object_unref(input);
+  gst_object_unref(overlay);
 }
 
 void TGstGraph::ShowPictureSubtitles(int track, bool shown) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (!picture_.input || track != picture_.track || picture_.shown == shown)
-    return;
-  picture_.shown = shown;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!picture_.input || track != picture_.track || picture_.shown == shown)
+      return;
+    picture_.shown = shown;
+  }
   ApplyPictureSubtitlesShown();
 }
 

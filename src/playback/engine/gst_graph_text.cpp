@@ -4,6 +4,7 @@
 #include "playback/engine/gst_pads.h"
 
 #include "core/text_util.h"
+#include "core/tsan_annotations.h"
 
 #include <algorithm>
 
@@ -44,14 +45,19 @@ GstElement* TGstGraph::MakeTextRenderer(GError** err) {
     return bin;
   auto* tap = new TTextTap{this, trackCount_++, {}, false, false};
   gst_segment_init(&tap->segment, GST_FORMAT_TIME);
+  ZV_TSAN_RELEASE(tap); // made here, used on the streaming thread the probe runs on
   gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                    &TGstGraph::OnTextData, tap, [](gpointer p) { delete static_cast<TTextTap*>(p); });
+                    &TGstGraph::OnTextData, tap, [](gpointer p) {
+                      ZV_TSAN_ACQUIRE(p);
+                      delete static_cast<TTextTap*>(p);
+                    });
   textTracks_.emplace_back(tap->track, pad); // the reference is kept until the graph ends
   return bin;
 }
 
 GstPadProbeReturn TGstGraph::OnTextData(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* tap = static_cast<TTextTap*>(data);
+  const zv::TTsanUse use(tap);
   if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
