@@ -259,6 +259,7 @@ void TCore::CreateSubtitlesAndServices(TCommandExecutor::TTargets& t) {
   ph.osd = [this](const std::string& text) { ShowOSD(text); };
   services_ = std::make_unique<TPlayerServices>(std::move(ph));
   t.subtitles = subs_.get();
+  t.services = services_.get();
   osd_.reset(
       new TOSDManager(prefs_.get(), main_, subs_.get(), [this] { return main_ ? main_->Position() : int64_t{0}; }));
   osd_->SetVideoOut(VideoOutOf(dsh_.get()));

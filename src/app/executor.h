@@ -16,6 +16,7 @@ class TDirectShowHelper;
 class TModelManager;
 class IMediaDetector;
 class TSubtitlesModel;
+class IPlayerServices;
 
 // Performs numbered commands: it picks the operation of whoever owns the object the command is
 // about (main window, playlist, player, engine control) and keeps the little state of its own.
@@ -68,8 +69,10 @@ public:
     // The power-off countdown (command 454, which powers off at once while it runs), hibernation,
     // and the monitor switched a moment later.
     std::function<void()> shutdown, hibernate, monitorPowerLater;
-    // The two subtitle streams (commands 350 to 356).
+    // The two subtitle streams (commands 350 to 356), and the film's subtitle pictures, which
+    // command 351 hides and shows again with them.
     TSubtitlesModel* subtitles = nullptr;
+    IPlayerServices* services = nullptr;
     // The mount points of the drive menu's volumes, in the order of its items.
     std::function<std::vector<std::string>()> volumes;
     // Looks for a DVD without holding up the window (a drive may take seconds to answer) and
@@ -195,7 +198,8 @@ private:
   int64_t openingMark_ = 0;
   int64_t endingMark_ = 0;
   int64_t markedDuration_ = 0;
-  int shiftSteps_ = 0; // the subtitle shift in whole seconds, kept until the program ends
+  int shiftSteps_ = 0;      // the subtitle shift in whole seconds, kept until the program ends
+  int hiddenPictures_ = -1; // the film's subtitle pictures command 351 hid
 };
 
 } // namespace zv

@@ -10,8 +10,11 @@
 #include "core/session_log.h"
 #include "playback/direct_show_helper.h"
 #include "playback/main_window_api.h"
+#include "playback/player.h"
 #include "playlist/playlist.h"
+
 #include "subtitles/subtitle_model.h"
+#include <utility>
 
 #include <QGuiApplication>
 
@@ -26,6 +29,21 @@ void TCommandExecutor::ToggleSubtitles() {
   TSubtitlesModel* subs = t_.subtitles;
   if (!subs)
     return;
+  // The film's subtitle pictures go, and come back while no file is loaded.
+  if (IPlayerServices* services = t_.services) {
+    if (const int shown = services->PictureSubtitleTrack(); shown >= 0) {
+      hiddenPictures_ = shown;
+      services->ShowPictureSubtitleTrack(-1);
+      subs->HideAll();
+      return;
+    }
+    if (hiddenPictures_ >= 0 && subs->NoneLoaded()) {
+      services->ShowPictureSubtitleTrack(std::exchange(hiddenPictures_, -1));
+      if (services->PictureSubtitleTrack() >= 0)
+        return;
+    }
+  }
+  hiddenPictures_ = -1;
   // The first stream's panel on the screen (its text is due now): hidden. Nothing loaded: the
   // dialog for stream 0, shown if it loaded. Otherwise shown.
   const bool panelShown =

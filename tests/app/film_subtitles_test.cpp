@@ -1,6 +1,8 @@
 // Subtitle tracks inside a film, from the window: shown on the picture while due, chosen and
 // combined in the popup menu, and remembered for the film.
+#include "app/executor.h"
 #include "app/player_services.h"
+#include "commands/command_codes.h"
 #include "prefs/media_store.h"
 #include "subtitles/subtitle_model.h"
 #include "ui/osd_manager.h"
@@ -202,6 +204,15 @@ TEST_F(FilmSubtitles, SubtitlePicturesAreDrawnIntoThePictureWhenChosenAndGoWhenH
     }));
     EXPECT_EQ(before, 0) << "nothing before the box is due";
     EXPECT_GT(during, 500) << "the box while it is due";
+    // The show-subtitles command hides the pictures and brings them back.
+    TCommandExecutor::TTargets t;
+    t.subtitles = subs.get();
+    t.services = services.get();
+    TCommandExecutor keys(t);
+    keys.ExecCommand(cmdShowSubtitles);
+    EXPECT_EQ(services->PictureSubtitleTrack(), -1);
+    keys.ExecCommand(cmdShowSubtitles);
+    EXPECT_EQ(services->PictureSubtitleTrack(), 0);
     window->Menu()->toggleSubtitleTrack(track->subtitleTrack);
     EXPECT_EQ(services->PictureSubtitleTrack(), -1);
     const uint64_t painted = window->Panel()->Video()->FramesPainted();
