@@ -1,5 +1,6 @@
 #include "subtitles/cue_text.h"
 
+#include "core/text_codec.h"
 #include "core/text_util.h"
 
 #include <algorithm>
@@ -8,27 +9,6 @@
 namespace zv {
 
 namespace {
-
-// Appends the UTF-8 form of a code point; the replacement character for one that is no character.
-void AppendCodePoint(std::string& out, uint32_t c) {
-  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The entity at the start of `s` ("&amp;", "&#233;", "&#xE9;"): its length, with its text appended;
 // 0 when `s` starts none.
@@ -62,7 +42,7 @@ size_t Entity(std::string_view s, std::string& out) {
       return 0;
     c = std::min<uint32_t>(c * (hex ? 16 : 10) + static_cast<uint32_t>(v), 0x110000);
   }
-  AppendCodePoint(out, c);
+  AppendUtf8(out, c == 0 ? 0xFFFD : c); // no character: the replacement character
   return end + 1;
 }
 

@@ -86,12 +86,7 @@ TEST_F(MainWindow, EveryCommandCodeWithAnActionChangesWhatAUserSeesAndEveryOther
   subHost.prefs = &prefs;
   subHost.chooseFile = [&](const std::string&, const std::string&, const std::string&) { return dir.file("b.srt"); };
   TSubtitlesModel subs(subHost);
-  TPlayerServicesHost ph;
-  ph.dsh = dsh.get();
-  ph.models = &models;
-  ph.window = window.get();
-  ph.prefs = &prefs;
-  ph.osd = [this](const std::string& text) { osd.push_back(text); };
+  TPlayerServicesHost ph = ServicesHost();
   ph.subtitles = [&] { return &subs; };
   TPlayerServices services(ph);
   host.services = &services;
@@ -99,17 +94,8 @@ TEST_F(MainWindow, EveryCommandCodeWithAnActionChangesWhatAUserSeesAndEveryOther
 
   // Every dialog and desktop service answers as a user who cancels would; what was asked is kept.
   std::vector<std::string> asked;
-  TCommandExecutor::TTargets t;
-  t.prefs = &prefs;
-  t.window = window.get();
-  t.playlist = list.get();
-  t.dsh = dsh.get();
-  t.models = &models;
+  TCommandExecutor::TTargets t = Targets();
   t.subtitles = &subs;
-  t.detector = &host.detector;
-  t.osd = [this](const std::string& text) { osd.push_back(text); };
-  t.exit = [this] { exited = true; };
-  t.showInfo = [this](const std::string& report) { reports.push_back(report); };
   t.chooseFiles = [&](const std::string& title, bool) {
     asked.push_back("files:" + title);
     return std::vector<std::string>();

@@ -42,11 +42,7 @@ struct FilmSubtitles : MainWindow {
     sh.models = &models;
     sh.prefs = &prefs;
     subs = std::make_unique<TSubtitlesModel>(sh);
-    TPlayerServicesHost ph;
-    ph.dsh = dsh.get();
-    ph.models = &models;
-    ph.window = window.get();
-    ph.prefs = &prefs;
+    TPlayerServicesHost ph = ServicesHost();
     ph.subtitles = [this] { return subs.get(); };
     services = std::make_unique<TPlayerServices>(ph);
     host.services = services.get();

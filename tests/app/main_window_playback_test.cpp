@@ -772,13 +772,7 @@ double RendererGain(eng::IFilter* renderer) {
 TEST_F(MainWindow, TwoSoundTracksThroughTheEqualizerTheSoundSettingsAndTheSwitchCommand) {
   prefs.SetBool("Sound.Equalizer.Enabled", true);
   prefs.SetInt("Sound.DefaultStream", 1);
-  TPlayerServicesHost ph;
-  ph.dsh = dsh.get();
-  ph.models = &models;
-  ph.window = window.get();
-  ph.prefs = &prefs;
-  ph.osd = [this](const std::string& text) { osd.push_back(text); };
-  TPlayerServices services(ph);
+  TPlayerServices services(ServicesHost());
   host.services = &services;
   window->SetVolumePosition(100);
   list->AddFile(std::string(std::getenv("ZV_TEST_MEDIA")) + "/two_audio.mkv");

@@ -105,16 +105,7 @@ struct MainWindow : ::testing::Test {
     windowHost.osd = [this](const std::string& text) { osd.push_back(text); };
     ctx.host = &windowHost;
     window->SetContext(ctx);
-    TCommandExecutor::TTargets t;
-    t.prefs = &prefs;
-    t.window = window.get();
-    t.playlist = list.get();
-    t.dsh = dsh.get();
-    t.models = &models;
-    t.exit = [this] { exited = true; };
-    t.showInfo = [this](const std::string& report) { reports.push_back(report); };
-    t.detector = &host.detector;
-    t.osd = [this](const std::string& text) { osd.push_back(text); };
+    TCommandExecutor::TTargets t = Targets();
     t.chooseFolder = [this](const std::string& start) {
       folderStart = start;
       return chosenFolder;
@@ -138,6 +129,31 @@ struct MainWindow : ::testing::Test {
     SetLanguageManager(nullptr);
   }
   std::string Demo() const { return std::string(ZV_DEMO_CLIP); }
+  // The executor's targets every test shares: the window, the list, the engine control, the
+  // models, the OSD's messages, the reports and the exit.
+  TCommandExecutor::TTargets Targets() {
+    TCommandExecutor::TTargets t;
+    t.prefs = &prefs;
+    t.window = window.get();
+    t.playlist = list.get();
+    t.dsh = dsh.get();
+    t.models = &models;
+    t.exit = [this] { exited = true; };
+    t.showInfo = [this](const std::string& report) { reports.push_back(report); };
+    t.detector = &host.detector;
+    t.osd = [this](const std::string& text) { osd.push_back(text); };
+    return t;
+  }
+  // The player services' host as the core makes it, the OSD's messages kept.
+  TPlayerServicesHost ServicesHost() {
+    TPlayerServicesHost ph;
+    ph.dsh = dsh.get();
+    ph.models = &models;
+    ph.window = window.get();
+    ph.prefs = &prefs;
+    ph.osd = [this](const std::string& text) { osd.push_back(text); };
+    return ph;
+  }
   int64_t Position() { return dsh->Graph() ? dsh->GetPosition() : -1; }
 };
 
