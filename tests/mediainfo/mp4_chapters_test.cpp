@@ -55,7 +55,20 @@ TEST(Mp4Chapters, FoundInsideTheMovieBoxOfAFile) {
   EXPECT_TRUE(ReadMp4Chapters(bad).empty());
   EXPECT_TRUE(ReadMp4Chapters(dir.str()).empty());
   EXPECT_TRUE(ReadMp4Chapters(dir.file("none.mp4")).empty());
+  // A muxer's film: its chapter list, and with the list taken out ("chpl" renamed "free"), the
+  // chapter track the film refers to.
+  const std::vector<eng::TChapter> three = {{0, "Opening"}, {15'000'000, "The middle part"}, {30'000'000, "Ending"}};
   const std::string film = std::string(std::getenv("ZV_TEST_MEDIA")) + "/chapters.mp4";
-  EXPECT_EQ(ReadMp4Chapters(film),
-            (std::vector<eng::TChapter>{{0, "Opening"}, {15'000'000, "The middle part"}, {30'000'000, "Ending"}}));
+  EXPECT_EQ(ReadMp4Chapters(film), three);
+  std::string bytes = zvtest::ReadFile(film);
+  const size_t chpl = bytes.find("chpl");
+  ASSERT_NE(chpl, std::string::npos);
+  bytes.replace(chpl, 4, "free");
+  EXPECT_EQ(ReadMp4Chapters(dir.write("track.mp4", bytes)), three);
+  // The track's tables cut short: what they still describe, nothing read outside them.
+  const size_t stsz = bytes.rfind("stsz");
+  ASSERT_NE(stsz, std::string::npos);
+  bytes.replace(stsz + 12, 4, BigEndian(1000000, 4)); // claims a million samples
+  const std::vector<eng::TChapter> claimed = ReadMp4Chapters(dir.write("claims.mp4", bytes));
+  EXPECT_LE(claimed.size(), 3u);
 }
