@@ -27,7 +27,10 @@ template <class F>
 void Paint(TBitmap32& canvas, TRect dest, TRect source, F pixel) {
   if (dest.Width() <= 0 || dest.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0)
     return;
-  const TRect visible = Intersect(dest, TRect{0, 0, canvas.Width(), canvas.Height()});
+  // In the canvas's pixels.
+  const int s = canvas.Scale();
+  dest = TRect{dest.left * s, dest.top * s, dest.right * s, dest.bottom * s};
+  const TRect visible = Intersect(dest, TRect{0, 0, canvas.PixelWidth(), canvas.PixelHeight()});
   for (int y = visible.top; y < visible.bottom; ++y) {
     const int sy = source.top + static_cast<int>(int64_t{y - dest.top} * source.Height() / dest.Height());
     uint32_t* row = canvas.Row(y);

@@ -13,23 +13,35 @@ TBitmap32::TBitmap32(int width, int height, uint32_t fill)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill) {}
 
+TBitmap32 TBitmap32::Scaled(int width, int height, int scale, uint32_t fill) {
+  scale = std::clamp(scale, 1, 2);
+  TBitmap32 b;
+  b.width_ = std::max(width, 0);
+  b.height_ = std::max(height, 0);
+  b.scale_ = scale;
+  b.pixels_.assign(static_cast<size_t>(b.PixelWidth()) * static_cast<size_t>(b.PixelHeight()), fill);
+  return b;
+}
+
+void TBitmap32::SetTwin(std::shared_ptr<const TBitmap32> twin) {
+  if (twin && twin->Scale() == 1 && twin->Width() == 2 * width_ && twin->Height() == 2 * height_)
+    twin_ = std::move(twin);
+}
+
 uint32_t TBitmap32::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_)
     return 0xFF000000u;
-  return Row(y)[x];
+  return Row(y * scale_)[x * scale_];
 }
 
-void TBitmap32::SetPixel(int x, int y, uint32_t argb) {
-  if (x >= 0 && y >= 0 && x < width_ && y < height_)
-    Row(y)[x] = argb;
-}
+void TBitmap32::SetPixel(int x, int y, uint32_t argb) { FillRect(TRect{x, y, x + 1, y + 1}, argb); }
 
 void TBitmap32::Fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
 
 void TBitmap32::FillRect(TRect r, uint32_t argb) {
   r = TRect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width_), std::min(r.bottom, height_)};
-  for (int y = r.top; y < r.bottom; ++y)
-    std::fill(Row(y) + r.left, Row(y) + std::max(r.left, r.right), argb);
+  for (int y = r.top * scale_; y < r.bottom * scale_; ++y)
+    std::fill(Row(y) + r.left * scale_, Row(y) + std::max(r.left, r.right) * scale_, argb);
 }
 
 TBitmap32 TBitmap32::Copy(TRect r) const {
@@ -39,18 +51,25 @@ TBitmap32 TBitmap32::Copy(TRect r) const {
 }
 
 void TBitmap32::StretchFrom(const TBitmap32& from, TRect src, TRect dst, std::optional<uint32_t> key) {
+  // In pixels: this canvas's, and the source's (its twin's on a canvas of twice the density).
+  const TBitmap32& pixels = scale_ >= 2 && from.twin_ ? *from.twin_ : from;
+  const int k = &pixels == &from ? from.scale_ : 2;
+  src = TRect{src.left * k, src.top * k, src.right * k, src.bottom * k};
+  dst = TRect{dst.left * scale_, dst.top * scale_, dst.right * scale_, dst.bottom * scale_};
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
     return;
-  const int x0 = std::max(dst.left, 0), x1 = std::min(dst.right, width_);
-  const int y0 = std::max(dst.top, 0), y1 = std::min(dst.bottom, height_);
+  const int x0 = std::max(dst.left, 0), x1 = std::min(dst.right, PixelWidth());
+  const int y0 = std::max(dst.top, 0), y1 = std::min(dst.bottom, PixelHeight());
   const uint32_t keyed = key ? (*key | 0xFF000000u) : 0;
+  const int pw = pixels.PixelWidth(), ph = pixels.PixelHeight();
   for (int y = y0; y < y1; ++y) {
-    int sy = src.top + static_cast<int>(static_cast<int64_t>(y - dst.top) * sh / dh);
+    const int sy = src.top + static_cast<int>(static_cast<int64_t>(y - dst.top) * sh / dh);
     uint32_t* out = Row(y);
+    const uint32_t* in = sy >= 0 && sy < ph ? pixels.Row(sy) : nullptr;
     for (int x = x0; x < x1; ++x) {
-      int sx = src.left + static_cast<int>(static_cast<int64_t>(x - dst.left) * sw / dw);
-      uint32_t p = from.Pixel(sx, sy) | 0xFF000000u;
+      const int sx = src.left + static_cast<int>(static_cast<int64_t>(x - dst.left) * sw / dw);
+      uint32_t p = (in && sx >= 0 && sx < pw ? in[sx] : 0) | 0xFF000000u;
       if (key && p == keyed)
         continue;
       out[x] = p;

@@ -19,17 +19,20 @@ namespace zv {
 QImage ToQImage(const TBitmap32& b) {
   if (b.Empty())
     return {};
-  QImage view(reinterpret_cast<const uchar*>(b.Pixels().data()), b.Width(), b.Height(), b.Width() * 4,
+  QImage view(reinterpret_cast<const uchar*>(b.Pixels().data()), b.PixelWidth(), b.PixelHeight(), b.PixelWidth() * 4,
               QImage::Format_RGB32);
-  return view.copy();
+  QImage image = view.copy();
+  image.setDevicePixelRatio(b.Scale());
+  return image;
 }
 
 void DrawBitmap(QPainter& p, int x, int y, const TBitmap32& b) {
   if (b.Empty())
     return;
-  p.drawImage(x, y,
-              QImage(reinterpret_cast<const uchar*>(b.Pixels().data()), b.Width(), b.Height(), b.Width() * 4,
-                     QImage::Format_RGB32));
+  QImage image(reinterpret_cast<const uchar*>(b.Pixels().data()), b.PixelWidth(), b.PixelHeight(), b.PixelWidth() * 4,
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(b.Scale());
+  p.drawImage(x, y, image);
 }
 
 TBitmap32 FromQImage(const QImage& image) {
@@ -47,12 +50,18 @@ TBitmap32 FromQImage(const QImage& image) {
 
 TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
+// The canvas's density: twice the units' pixels on screens from 1.5 device pixels a unit (Qt
+// brings 2 down to 1.5 smoothly), otherwise one.
+int CanvasScale(qreal devicePixelRatio) { return devicePixelRatio >= 1.5 ? 2 : 1; }
+
 void TCanvasWidget::paintEvent(QPaintEvent*) {
   if (width() <= 0 || height() <= 0)
     return;
-  TBitmap32 canvas(width(), height(), FillArgb());
+  TBitmap32 canvas = TBitmap32::Scaled(width(), height(), CanvasScale(devicePixelRatioF()), FillArgb());
   Draw(canvas);
   QPainter p(this);
+  if (canvas.Scale() != devicePixelRatioF())
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
   DrawBitmap(p, 0, 0, canvas);
   DrawOver(p);
 }

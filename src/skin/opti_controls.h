@@ -187,6 +187,8 @@ private:
 
 // A picture as a Qt image (a copy), and drawn as it is at (x, y).
 QImage ToQImage(const TBitmap32& bitmap);
+// The scale of the canvas a control draws on for a screen's device pixel ratio.
+int CanvasScale(qreal devicePixelRatio);
 void DrawBitmap(QPainter& p, int x, int y, const TBitmap32& bitmap);
 TBitmap32 FromQImage(const QImage& image);
 
