@@ -54,6 +54,16 @@ void TOptiResource::LoadImages(TStreamPack& pack) {
       if (pixels > kMaxPixels)
         throw EZvError("The skin's bitmaps hold more than " + std::to_string(kMaxPixels >> 20) + " million pixels",
                        "TOptiResource.Load");
+      // The same art at twice the size, for screens of twice the density ("mix@2x.bmp").
+      const size_t dot = file.rfind('.');
+      const std::string twinName =
+          dot == std::string::npos ? file + "@2x" : file.substr(0, dot) + "@2x" + file.substr(dot);
+      if (std::unique_ptr<TStream> t = twins ? pack.Open(twinName) : nullptr)
+        if (std::optional<TBitmap32> twin = ReadBmp(ReadRest(*t));
+            twin && pixels + static_cast<int64_t>(twin->Width()) * twin->Height() <= kMaxPixels) {
+          pixels += static_cast<int64_t>(twin->Width()) * twin->Height();
+          bmp->SetTwin(std::make_shared<const TBitmap32>(std::move(*twin)));
+        }
       image->Bitmap = std::make_shared<const TBitmap32>(std::move(*bmp));
       decoded.emplace_back(file, image->Bitmap);
     }

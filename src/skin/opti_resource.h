@@ -54,6 +54,9 @@ public:
   // or the bitmaps are larger than kMaxPixels together; a refused skin keeps nothing.
   void Load(TStreamPack& pack);
   void Clear();
+  // Whether Load also takes each bitmap's twin of twice the size ("mix@2x.bmp" beside "mix.bmp"),
+  // for screens of twice the density; without such a screen they are not decoded.
+  bool twins = false;
   const TXMLNode* Root() const { return doc_.Root(); }
 
   // "CP.BtnPlay"; leaves `area` as it was when the reference names nothing inside a bitmap.

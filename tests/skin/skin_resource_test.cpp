@@ -219,6 +219,76 @@ TEST(SkinResource, MousePositionsBecomeValuesOnTheBar) {
   }
 }
 
+// A canvas of twice the density: units of two pixels each way; pictures with a twin give its
+// pixels, others are scaled by whole pixels; the key colour stays transparent either way; a skin's
+// "@2x" twin is taken only when asked for and only at exactly twice the size.
+TEST(SkinResource, CanvasesOfTwiceTheDensityTakeTwinsAndScaleTheRestByWholePixels) {
+  TBitmap32 art(2, 1);
+  art.SetPixel(0, 0, 0xFF102030u);
+  art.SetPixel(1, 0, 0xFFFF00FFu); // the key
+  auto twin = std::make_shared<TBitmap32>(4, 2);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 2; ++y)
+      twin->SetPixel(x, y, x < 2 ? 0xFF000000u + static_cast<uint32_t>(x + 2 * y) : 0xFFFF00FFu);
+  TBitmap32 plain = art;
+  art.SetTwin(twin);
+  const auto pixels = [](const TBitmap32& c) {
+    std::vector<uint32_t> p(c.Pixels().begin(), c.Pixels().end());
+    return p;
+  };
+  const uint32_t bg = 0xFF777777u, a = 0xFF102030u;
+  const struct {
+    const char* what;
+    const TBitmap32& from;
+    int scale;
+    std::vector<uint32_t> expected; // the canvas's 4 x 2 pixels (2 x 1 units at scale 2)
+  } kCases[] = {
+      {"twin at scale 2", art, 2, {0xFF000000u, 0xFF000001u, bg, bg, 0xFF000002u, 0xFF000003u, bg, bg}},
+      {"no twin at scale 2", plain, 2, {a, a, bg, bg, a, a, bg, bg}},
+  };
+  for (const auto& c : kCases) {
+    TBitmap32 canvas = TBitmap32::Scaled(2, 1, c.scale, bg);
+    ASSERT_EQ(std::make_pair(canvas.Width(), canvas.PixelWidth()), std::make_pair(2, 4));
+    canvas.CopyFrom(c.from, TRect{0, 0, 2, 1}, 0, 0, 0xFFFF00FFu);
+    EXPECT_EQ(pixels(canvas), c.expected) << c.what;
+  }
+  // At scale 1 the twin is not used; units are pixels.
+  TBitmap32 one = TBitmap32::Scaled(2, 1, 1, bg);
+  one.CopyFrom(art, TRect{0, 0, 2, 1}, 0, 0, 0xFFFF00FFu);
+  EXPECT_EQ(pixels(one), (std::vector<uint32_t>{a, bg}));
+  // Fills and single units cover their pixels; a unit reads as its first pixel.
+  TBitmap32 fill = TBitmap32::Scaled(3, 2, 2, bg);
+  fill.FillRect(TRect{1, 1, 3, 2}, a);
+  fill.SetPixel(0, 0, 0xFF000001u);
+  EXPECT_EQ(fill.Pixel(2, 1), a);
+  EXPECT_EQ(fill.Row(3)[5], a);
+  EXPECT_EQ(fill.Row(1)[1], 0xFF000001u);
+  EXPECT_EQ(fill.Row(2)[1], bg);
+  // A twin of another size is refused.
+  TBitmap32 odd(2, 1);
+  odd.SetTwin(std::make_shared<TBitmap32>(3, 2));
+  EXPECT_EQ(odd.Twin(), nullptr);
+
+  const struct {
+    bool wanted;
+    int twinWidth, twinHeight;
+    bool taken;
+  } kPacks[] = {{false, 4, 2, false}, {true, 4, 2, true}, {true, 3, 2, false}};
+  for (const auto& c : kPacks) {
+    TMapPack pack;
+    pack.files["interface.xml"] =
+        R"(<SKIN><IMAGE id="CP" file="a.bmp"><AREA id="x" pos="0,0" size="2,1"/></IMAGE></SKIN>)";
+    pack.files["a.bmp"] = WriteBmp(TBitmap32(2, 1));
+    pack.files["a@2x.bmp"] = WriteBmp(TBitmap32(c.twinWidth, c.twinHeight));
+    TOptiResource res;
+    res.twins = c.wanted;
+    res.Load(pack);
+    TOptiArea area;
+    ASSERT_TRUE(res.GetArea("CP.x", area));
+    EXPECT_EQ(area.Bitmap->Twin() != nullptr, c.taken) << c.wanted << " " << c.twinWidth;
+  }
+}
+
 TEST(SkinResource, BmpFilesOfEveryDepthAndDamagedOnes) {
   TBitmap32 b = Coordinates(7, 3);
   std::optional<TBitmap32> back = ReadBmp(WriteBmp(b));

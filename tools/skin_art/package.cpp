@@ -76,7 +76,7 @@ const TArea& Find(const std::vector<TArea>& areas, const char* image, const char
 }
 
 void SeekTrack(QImage& img, QPoint at, QSize size, int trackTop, QColor bg, QColor track, int left, int right) {
-  QImage part(size, QImage::Format_RGB32);
+  QImage part = ImageLike(img, size);
   part.fill(bg);
   {
     QPainter p(&part);
@@ -92,7 +92,7 @@ void SeekTrack(QImage& img, QPoint at, QSize size, int trackTop, QColor bg, QCol
 // a round knob over them.
 void Knob(QImage& img, QPoint at, QSize size, int trackTop, int split, QPointF centre, qreal radius, QPen ring,
           const TSkinPalette& c) {
-  QImage part(size, QImage::Format_RGB32);
+  QImage part = ImageLike(img, size);
   part.fill(c.panel);
   QPainter p(&part);
   p.fillRect(QRect(0, trackTop, split, 4), c.accent);
@@ -193,8 +193,9 @@ struct TPackageSheet {
   QImage img;
   TCellLook look;
 
-  explicit TPackageSheet(const TSkinPalette& palette) : c(palette), areas(PackageAreas(palette.textBackground)) {
-    img = QImage(Pack(areas, 640), QImage::Format_RGB32);
+  TPackageSheet(const TSkinPalette& palette, int scale) : c(palette), areas(PackageAreas(palette.textBackground)) {
+    img = QImage(Pack(areas, 640) * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     img.fill(c.panel);
     look = TCellLook{c.panel, c.text, c.accent, QColor(255, 255, 255, 20), QColor(0, 0, 0, 51), std::nullopt};
   }
@@ -250,7 +251,7 @@ void DrawPositionDisplay(TPackageSheet& s) {
   // Position display: a raised bezel with the digits' window and the two zoom buttons.
   {
     QPoint o = s.at("CP", "PosBG");
-    QImage part(171, 25, QImage::Format_RGB32);
+    QImage part = ImageLike(img, QSize(171, 25));
     part.fill(c.panel);
     QPainter p(&part);
     p.setRenderHint(QPainter::Antialiasing);
@@ -302,8 +303,8 @@ void DrawPixelFonts(TPackageSheet& s) {
       if (g.c >= '0' && g.c <= '9')
         PutPixels(img, x, o.y(), kDigit7[g.c - '0'], c.lcdText);
       else if (g.c == ':') {
-        img.setPixelColor(x + 1, o.y() + 2, c.lcdText);
-        img.setPixelColor(x + 1, o.y() + 4, c.lcdText);
+        PutUnit(img, x + 1, o.y() + 2, c.lcdText);
+        PutUnit(img, x + 1, o.y() + 4, c.lcdText);
       } else if (g.c == '>') {
         PutPixels(img, x + 2, o.y() + 1, std::array<const char*, 5>{"#   ", " #  ", "  # ", " #  ", "#   "},
                   c.secondary);
@@ -326,15 +327,15 @@ void DrawPixelFonts(TPackageSheet& s) {
       if (g.c >= '0' && g.c <= '9')
         PutPixels(img, x, o.y(), kDigit5[g.c - '0'], c.secondary);
       else if (g.c == ':') {
-        img.setPixelColor(x, o.y() + 1, c.secondary);
-        img.setPixelColor(x, o.y() + 3, c.secondary);
+        PutUnit(img, x, o.y() + 1, c.secondary);
+        PutUnit(img, x, o.y() + 3, c.secondary);
       }
       x += g.width;
     }
     FontMarkers(img, o, 6, runs);
     // The rest of the marker row in a third colour ends the last run.
     for (int i = 46; i < 52; ++i)
-      img.setPixelColor(o.x() + i, o.y() + 5, QColor(0, 0, 255));
+      PutUnit(img, o.x() + i, o.y() + 5, QColor(0, 0, 255));
   }
 }
 
@@ -355,7 +356,7 @@ void DrawCaption(TPackageSheet& s) {
           l = 0x78;
         else if (x == 3 || x == 25 || y == 47)
           l = 0x00;
-        img.setPixelColor(o.x() + x, o.y() + y, QColor(l, l, l));
+        PutUnit(img, o.x() + x, o.y() + y, QColor(l, l, l));
       }
   }
   TCellLook capLook{c.caption, c.secondary, c.accent, QColor(255, 255, 255, 24), QColor(0, 0, 0, 60), std::nullopt};
@@ -411,7 +412,7 @@ void DrawLogoMenuAbout(TPackageSheet& s) {
   for (const char* id : {"btDev", "btDes"}) {
     const TArea& a = Find(s.areas, "About", id);
     for (int r = 0; r < 3; ++r) {
-      QImage part(170, 35, QImage::Format_RGB32);
+      QImage part = ImageLike(img, QSize(170, 35));
       part.fill(c.panel);
       QPainter p(&part);
       p.setRenderHint(QPainter::Antialiasing);
@@ -472,13 +473,20 @@ TSkinPalette EmberPalette() {
 }
 
 std::vector<std::pair<std::string, std::string>> DrawPackageMembers(const TSkinPalette& c) {
-  TPackageSheet s(c);
-  for (auto* step : {DrawControlPanel, DrawPositionDisplay, DrawTracks, DrawPixelFonts, DrawCaption, DrawLogoMenuAbout,
-                     DrawPlaylistButtons})
-    step(s);
-  if (c.textBackground)
-    s.fill("CP", "Lcd", c.lcd);
-  return {{"interface.xml", InterfaceXml(s.areas, c)}, {"mix.bmp", ToBmp(s.img)}};
+  // The sheet once in units and once at twice the density, for screens that have it.
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int scale : {1, 2}) {
+    TPackageSheet s(c, scale);
+    for (auto* step : {DrawControlPanel, DrawPositionDisplay, DrawTracks, DrawPixelFonts, DrawCaption,
+                       DrawLogoMenuAbout, DrawPlaylistButtons})
+      step(s);
+    if (c.textBackground)
+      s.fill("CP", "Lcd", c.lcd);
+    if (scale == 1)
+      members.emplace_back("interface.xml", InterfaceXml(s.areas, c));
+    members.emplace_back(scale == 1 ? "mix.bmp" : "mix@2x.bmp", ToBmp(s.img));
+  }
+  return members;
 }
 
 std::string DrawPackageSkin(const TSkinPalette& c) { return zv::WriteStoredZip(DrawPackageMembers(c)); }

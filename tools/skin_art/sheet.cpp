@@ -39,12 +39,12 @@ void Blit(QImage& sheet, const QImage& part, QPoint at) {
 }
 
 void PaintCell(QImage& sheet, QRect cell, TIcon icon, TIcon checkedIcon, int box, const TCellLook& look, TCellState s) {
-  QImage img(cell.size(), QImage::Format_RGB32);
+  QImage img = ImageLike(sheet, cell.size());
   img.fill(look.bg);
   {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QRectF face = QRectF(img.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QRectF face = QRectF(Units(img)).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor glyph = s.checked ? look.accent : look.glyph;
     if (look.hero) {
       // A filled accent disc; the glyph on it is the panel's light text.
@@ -146,7 +146,7 @@ void FontMarkers(QImage& img, QPoint at, int height, const std::vector<TGlyphRun
   bool odd = false;
   for (const TGlyphRun& g : runs) {
     for (int i = 0; i < g.width; ++i)
-      img.setPixelColor(x + i, at.y() + height - 1, odd ? QColor(0, 255, 0) : QColor(255, 0, 0));
+      PutUnit(img, x + i, at.y() + height - 1, odd ? QColor(0, 255, 0) : QColor(255, 0, 0));
     x += g.width;
     odd = !odd;
   }
@@ -232,14 +232,14 @@ TCellState BuiltInRow(int row) {
 
 // A rounded field antialiased against the panel it sits on; the panel around it becomes the key.
 void RoundField(QImage& img, QRect r, QColor fill, QColor line, QColor panel, QColor key, qreal radius) {
-  QImage part(r.size(), QImage::Format_RGB32);
+  QImage part = ImageLike(img, r.size());
   part.fill(panel);
   {
     QPainter p(&part);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(line, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(part.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.drawRoundedRect(QRectF(Units(part)).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   }
   KeyOut(part, panel, key);
   Blit(img, part, r.topLeft());
@@ -248,12 +248,12 @@ void RoundField(QImage& img, QRect r, QColor fill, QColor line, QColor panel, QC
 // A piece of the base bitmap drawn by `paint` on `aa` (the colour it will sit on), then keyed.
 template <class F>
 void KeyedPiece(QImage& img, QRect r, QColor aa, QColor key, F paint) {
-  QImage part(r.size(), QImage::Format_RGB32);
+  QImage part = ImageLike(img, r.size());
   part.fill(aa);
   {
     QPainter p(&part);
     p.setRenderHint(QPainter::Antialiasing);
-    paint(p, part.rect());
+    paint(p, Units(part));
   }
   KeyOut(part, aa, key);
   Blit(img, part, r.topLeft());

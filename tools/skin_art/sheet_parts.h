@@ -42,12 +42,32 @@ void PaintButtonArea(QImage& sheet, QPoint at, QSize button, int cols, int rows,
 extern const std::array<const char*, 7> kDigit7[10];
 extern const std::array<const char*, 5> kDigit5[10];
 
+// Art is drawn in units; a picture for screens of twice the density has a device pixel ratio of 2
+// and two pixels a unit each way. A picture of `size` units at the density of `like`:
+inline QImage ImageLike(const QImage& like, QSize size, QImage::Format format = QImage::Format_RGB32) {
+  const int scale = static_cast<int>(like.devicePixelRatio());
+  QImage img(size * scale, format);
+  img.setDevicePixelRatio(scale);
+  return img;
+}
+
+// A picture's rectangle in units (QImage::rect() counts pixels).
+inline QRect Units(const QImage& img) { return QRect(QPoint(0, 0), img.deviceIndependentSize().toSize()); }
+
+// Sets every pixel of the unit at (x, y): pixel art stays made of whole units at any density.
+inline void PutUnit(QImage& img, int x, int y, QColor colour) {
+  const int scale = static_cast<int>(img.devicePixelRatio());
+  for (int dy = 0; dy < scale; ++dy)
+    for (int dx = 0; dx < scale; ++dx)
+      img.setPixelColor(x * scale + dx, y * scale + dy, colour);
+}
+
 template <size_t N>
 void PutPixels(QImage& img, int x, int y, const std::array<const char*, N>& rows, QColor lit) {
   for (size_t r = 0; r < N; ++r)
     for (int c = 0; rows[r][c]; ++c)
       if (rows[r][c] == '#')
-        img.setPixelColor(x + c, y + static_cast<int>(r), lit);
+        PutUnit(img, x + c, y + static_cast<int>(r), lit);
 }
 
 // A font strip: glyph runs of the given widths, alternating marker colours on the last row.
