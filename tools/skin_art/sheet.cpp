@@ -261,9 +261,10 @@ void KeyedPiece(QImage& img, QRect r, QColor aa, QColor key, F paint) {
 
 } // namespace
 
-QImage DrawBaseBitmap() {
+QImage DrawBaseBitmap(int scale) {
   const TLight c;
-  QImage img(820, 128, QImage::Format_RGB32);
+  QImage img(QSize(820, 128) * scale, QImage::Format_RGB32);
+  img.setDevicePixelRatio(scale);
   img.fill(c.panel);
 
   TCellLook bar{c.panel, c.text, c.accent, QColor(0, 0, 0, 18), QColor(0x1F, 0x5F, 0xBF, 46), c.key};
@@ -291,7 +292,7 @@ QImage DrawBaseBitmap() {
 
   // Position glyphs: strip at (726, 0), each glyph (727 + offset, 1, width, 17).
   auto glyphs = [&](int stripY, int digitStep, int digitWidth, int colonOffset, QColor field) {
-    QImage strip(94, 17, QImage::Format_RGB32);
+    QImage strip = ImageLike(img, QSize(94, 17));
     strip.fill(field);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
@@ -317,7 +318,7 @@ QImage DrawBaseBitmap() {
   {
     QImage strip = glyphs(18, 9, 8, 90, c.field);
     KeyOut(strip, c.field, c.key);
-    Blit(img, strip.copy(0, 0, 92, 17), QPoint(727, 19));
+    Blit(img, strip.copy(QRect(QPoint(0, 0), QSize(92, 17) * scale)), QPoint(727, 19));
   }
   // Volume: a rising wedge (727, 37, 60, 17) and a thumb (788, 37, 5, 17).
   KeyedPiece(img, QRect(727, 37, 60, 17), c.panel, c.key, [&](QPainter& p, QRect) {
@@ -392,7 +393,7 @@ QImage DrawBaseBitmap() {
     QPainter p(&img);
     p.fillRect(QRect(759, 100, 21, 28), c.panel);
   }
-  auto put = [&](int x, int y, QColor col) { img.setPixelColor(x, y, col); };
+  auto put = [&](int x, int y, QColor col) { PutUnit(img, x, y, col); };
   put(761, 103, c.captionActive);
   put(770, 103, c.captionInactive);
   put(762, 104, c.captionText);

@@ -11,7 +11,7 @@ namespace art {
 
 // The base bitmap of the plain built-in look: button, caption and glyph strips, bar pieces and
 // the colour pixels the program reads.
-QImage DrawBaseBitmap();
+QImage DrawBaseBitmap(int scale = 1);
 // The 24 × 53 grey border picture that the window tints with the caption colours.
 QImage DrawMainBorder();
 // The colours of a package skin drawn here.

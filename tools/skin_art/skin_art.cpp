@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   std::string out = argv[1];
   bool ok = WriteFile(out + "/DefaultSkin.bmp", ToBmp(DrawBaseBitmap())) &&
+            WriteFile(out + "/DefaultSkin@2x.bmp", ToBmp(DrawBaseBitmap(2))) &&
             WriteFile(out + "/MainBrd.bmp", ToBmp(DrawMainBorder())) &&
             WriteFile(out + "/DefNewSkin.zvs", DrawPackageSkin(DefaultPalette())) &&
             WriteFile(out + "/zelvar.png", PngBytes(DrawAppIcon(64))) &&
