@@ -4,6 +4,7 @@
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "skin/nice_window_logic.h"
+#include "skin/opti_controls.h"
 #include "skin/plain_text.h"
 
 #include <QContextMenuEvent>
@@ -43,8 +44,9 @@ void TNiceContext::ExecuteLink(const std::string& link, bool toggle) const {
 void PaintOnCanvas(TBitmap32& canvas, const std::function<void(QPainter&)>& paint) {
   if (canvas.Empty())
     return;
-  QImage view(reinterpret_cast<uchar*>(canvas.Row(0)), canvas.Width(), canvas.Height(), canvas.Width() * 4,
-              QImage::Format_ARGB32_Premultiplied);
+  QImage view(reinterpret_cast<uchar*>(canvas.Row(0)), canvas.PixelWidth(), canvas.PixelHeight(),
+              canvas.PixelWidth() * 4, QImage::Format_ARGB32_Premultiplied);
+  view.setDevicePixelRatio(canvas.Scale()); // the painter works in the canvas's units
   QPainter p(&view);
   paint(p);
 }
@@ -250,13 +252,18 @@ void TNiceControl::paintEvent(QPaintEvent*) {
   if (width() <= 0 || height() <= 0 || !drawsFrame_)
     return;
   const bool shaped = bgPack_ && bgPack_->Image(0).IsShaped();
-  TBitmap32 canvas(width(), height(), shaped ? 0u : NiceArgb(colour_));
+  // At the screen's density: texts drawn sharp, pictures scaled by whole pixels.
+  TBitmap32 canvas =
+      TBitmap32::Scaled(width(), height(), CanvasScale(devicePixelRatioF()), shaped ? 0u : NiceArgb(colour_));
   PaintBackground(canvas);
   Paint(canvas);
   QPainter p(this);
-  p.drawImage(0, 0,
-              QImage(reinterpret_cast<const uchar*>(canvas.Pixels().data()), canvas.Width(), canvas.Height(),
-                     canvas.Width() * 4, QImage::Format_ARGB32_Premultiplied));
+  QImage image(reinterpret_cast<const uchar*>(canvas.Pixels().data()), canvas.PixelWidth(), canvas.PixelHeight(),
+               canvas.PixelWidth() * 4, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(canvas.Scale());
+  if (canvas.Scale() != devicePixelRatioF())
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(0, 0, image);
 }
 
 void TNiceControl::PaintBackground(TBitmap32& canvas) {
