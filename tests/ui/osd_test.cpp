@@ -6,6 +6,7 @@
 #include "ui/osd_panel.h"
 
 #include "commands/model_manager.h"
+#include "core/text_codec.h"
 #include "map_prefs.h"
 #include "subtitle_rig.h"
 #include "subtitles/subtitle_model.h"
@@ -278,4 +279,42 @@ TEST(OsdManager, WithTheVideoProcessorTheTextsGoIntoThePictureAndLeaveItAfter) {
   EXPECT_FALSE(osd.VideoMode());
   EXPECT_NE(std::find(view.shown.begin(), view.shown.end(), std::make_pair(1, std::string("Sub\r\n"))),
             view.shown.end());
+}
+
+// A SubRip file in windows-1251 and its UTF-8 twin put the same picture on the screen, the code
+// page guessed from the bytes while the font's character set is left to the program.
+TEST(OsdPanel, ASubtitleFileInACodePageShowsTheSamePictureAsItsUtf8Twin) {
+  zvtest::MapPrefs prefs;
+  prefs.SetInt("Subtitles.Charset", 1); // the default character set
+  TfrMain window;
+  TMainContext ctx;
+  ctx.prefs = &prefs;
+  window.SetContext(ctx);
+  window.resize(640, 480);
+  window.show();
+  zvtest::SubtitleRig rig(&prefs);
+  TOSDManager osd(&prefs, &window, rig.subs.get(), [] { return int64_t{15'000'000}; });
+  std::string utf8;
+  const char* lines[] = {"Съешь же ещё этих мягких французских булок.", "Да выпей чаю, пока он не остыл.",
+                         "Широкая электрификация южных губерний.", "Мы встретимся завтра у входа в театр."};
+  for (int i = 0; i < 4; ++i)
+    utf8 += std::to_string(i + 1) + "\n00:00:0" + std::to_string(i + 1) + ",000 --> 00:00:0" + std::to_string(i + 2) +
+            ",000\n" + lines[i] + "\n\n";
+  std::vector<QImage> shots;
+  const std::string cp1251 = Utf8ToCodePage(utf8, 1251);
+  ASSERT_NE(cp1251, utf8);
+  for (const std::string& bytes : {utf8, cp1251}) {
+    rig.subs->Stream0().Load(rig.File(std::to_string(shots.size()) + ".srt", bytes));
+    osd.Tick();
+    ASSERT_TRUE(window.OsdPanel(1)->isVisible());
+    ASSERT_EQ(window.OsdPanel(1)->Text(), std::string(lines[0]) + "\r\n");
+    shots.push_back(window.OsdPanel(1)->grab().toImage());
+  }
+  ASSERT_FALSE(shots[0].isNull());
+  EXPECT_EQ(shots[0], shots[1]);
+  // With a character set chosen for the font (Western), the same bytes read as it says: another picture.
+  prefs.SetInt("Subtitles.Charset", 0);
+  rig.subs->Stream0().Load(rig.File("western.srt", cp1251));
+  osd.Tick();
+  EXPECT_NE(window.OsdPanel(1)->grab().toImage(), shots[0]);
 }
