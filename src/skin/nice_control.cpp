@@ -258,12 +258,9 @@ void TNiceControl::paintEvent(QPaintEvent*) {
   PaintBackground(canvas);
   Paint(canvas);
   QPainter p(this);
-  QImage image(reinterpret_cast<const uchar*>(canvas.Pixels().data()), canvas.PixelWidth(), canvas.PixelHeight(),
-               canvas.PixelWidth() * 4, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(canvas.Scale());
   if (canvas.Scale() != devicePixelRatioF())
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(0, 0, image);
+  p.drawImage(0, 0, ImageView(canvas, QImage::Format_ARGB32_Premultiplied));
 }
 
 void TNiceControl::PaintBackground(TBitmap32& canvas) {

@@ -5,8 +5,6 @@
 #include "core/session_log.h"
 #include "core/text_util.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <filesystem>
 
 namespace zv {
@@ -97,9 +95,7 @@ TOptiBuilder::TOptiBuilder(ISkinHost& host) : host_(host) {
   types_ = {{"Dummy", Make<TOptiWrapper>},      {"GfxBtn", Make<TOptiButtonWrapper>},
             {"Panel", Make<TOptiPanelWrapper>}, {"Seeker", Make<TOptiSeekerWrapper>},
             {"Text", Make<TOptiTextWrapper>},   {"Slider", Make<TOptiSliderWrapper>}};
-  // The art of twice the density, when a screen will draw at it.
-  for (const QScreen* screen : QGuiApplication::screens())
-    resource_.twins = resource_.twins || CanvasScale(screen->devicePixelRatio()) > 1;
+  resource_.twins = DenseScreenPresent(); // the art of twice the density, when a screen draws at it
 }
 
 void TOptiBuilder::Load(const std::string& path) {

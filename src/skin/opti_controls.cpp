@@ -16,23 +16,27 @@
 
 namespace zv {
 
-QImage ToQImage(const TBitmap32& b) {
+QImage ImageView(const TBitmap32& b, QImage::Format format) {
   if (b.Empty())
     return {};
   QImage view(reinterpret_cast<const uchar*>(b.Pixels().data()), b.PixelWidth(), b.PixelHeight(), b.PixelWidth() * 4,
-              QImage::Format_RGB32);
-  QImage image = view.copy();
-  image.setDevicePixelRatio(b.Scale());
-  return image;
+              format);
+  view.setDevicePixelRatio(b.Scale());
+  return view;
 }
 
+QImage ToQImage(const TBitmap32& b) { return ImageView(b, QImage::Format_RGB32).copy(); }
+
 void DrawBitmap(QPainter& p, int x, int y, const TBitmap32& b) {
-  if (b.Empty())
-    return;
-  QImage image(reinterpret_cast<const uchar*>(b.Pixels().data()), b.PixelWidth(), b.PixelHeight(), b.PixelWidth() * 4,
-               QImage::Format_RGB32);
-  image.setDevicePixelRatio(b.Scale());
-  p.drawImage(x, y, image);
+  if (!b.Empty())
+    p.drawImage(x, y, ImageView(b, QImage::Format_RGB32));
+}
+
+bool DenseScreenPresent() {
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (CanvasScale(screen->devicePixelRatio()) > 1)
+      return true;
+  return false;
 }
 
 TBitmap32 FromQImage(const QImage& image) {

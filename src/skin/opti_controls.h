@@ -187,8 +187,12 @@ private:
 
 // A picture as a Qt image (a copy), and drawn as it is at (x, y).
 QImage ToQImage(const TBitmap32& bitmap);
-// The scale of the canvas a control draws on for a screen's device pixel ratio.
+// The bitmap's pixels seen as an image of its density (no copy: it lives as long as the bitmap).
+QImage ImageView(const TBitmap32& bitmap, QImage::Format format);
+// The scale of the canvas a control draws on for a screen's device pixel ratio, and whether any
+// screen takes art of twice the density.
 int CanvasScale(qreal devicePixelRatio);
+bool DenseScreenPresent();
 void DrawBitmap(QPainter& p, int x, int y, const TBitmap32& bitmap);
 TBitmap32 FromQImage(const QImage& image);
 

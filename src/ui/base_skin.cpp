@@ -6,8 +6,6 @@
 #include "core/stream.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <filesystem>
 
 namespace zv {
@@ -33,10 +31,7 @@ void TBaseSkin::LoadBuiltIn() {
   static const TBitmap32 kBase = [] {
     TBitmap32 base = DecodedResource("DefaultSkin.bmp", TBitmap32(820, 128, 0xFF808080u));
     // The same art at twice the density, when a screen will draw at it.
-    bool dense = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-      dense = dense || CanvasScale(screen->devicePixelRatio()) > 1;
-    if (dense)
+    if (DenseScreenPresent())
       if (std::optional<TBitmap32> twin = ReadBmp(ResourceBytes("DefaultSkin@2x.bmp")))
         base.SetTwin(std::make_shared<const TBitmap32>(std::move(*twin)));
     return base;
