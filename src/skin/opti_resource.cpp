@@ -58,8 +58,15 @@ void TOptiResource::LoadImages(TStreamPack& pack) {
       const size_t dot = file.rfind('.');
       const std::string twinName =
           dot == std::string::npos ? file + "@2x" : file.substr(0, dot) + "@2x" + file.substr(dot);
-      if (std::unique_ptr<TStream> t = twins ? pack.Open(twinName) : nullptr)
-        if (std::optional<TBitmap32> twin = ReadBmp(ReadRest(*t));
+      std::string bytes;
+      if (twins) {
+        if (std::unique_ptr<TStream> t = pack.Open(twinName))
+          bytes = ReadRest(*t);
+        if (bytes.empty() && twinBytes)
+          bytes = twinBytes(twinName);
+      }
+      if (!bytes.empty())
+        if (std::optional<TBitmap32> twin = ReadBmp(bytes);
             twin && pixels + static_cast<int64_t>(twin->Width()) * twin->Height() <= kMaxPixels) {
           pixels += static_cast<int64_t>(twin->Width()) * twin->Height();
           bmp->SetTwin(std::make_shared<const TBitmap32>(std::move(*twin)));

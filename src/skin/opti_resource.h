@@ -6,6 +6,7 @@
 #include "skin/stream_pack.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,8 +56,10 @@ public:
   void Load(TStreamPack& pack);
   void Clear();
   // Whether Load also takes each bitmap's twin of twice the size ("mix@2x.bmp" beside "mix.bmp"),
-  // for screens of twice the density; without such a screen they are not decoded.
+  // for screens of twice the density; without such a screen they are not decoded. A package held
+  // in memory may keep its twins elsewhere: `twinBytes` gives a twin's bytes by its name.
   bool twins = false;
+  std::function<std::string(const std::string& name)> twinBytes;
   const TXMLNode* Root() const { return doc_.Root(); }
 
   // "CP.BtnPlay"; leaves `area` as it was when the reference names nothing inside a bitmap.

@@ -72,4 +72,9 @@ TBitmap32 TBaseSkin::BuiltInBorder() {
 
 std::string TBaseSkin::BuiltInPackage() { return ResourceBytes("DefNewSkin.zvs"); }
 
+// Kept apart from the package, so that a start on an ordinary screen never reads it.
+std::string TBaseSkin::BuiltInPackageTwin(const std::string& name) {
+  return name == "mix@2x.bmp" ? ResourceBytes("DefNewSkin@2x.bmp") : std::string();
+}
+
 } // namespace zv

@@ -31,6 +31,8 @@ public:
   // The program's 24 × 53 border picture and logos.
   static TBitmap32 BuiltInBorder();
   static std::string BuiltInPackage();
+  // The built-in package's sheet at twice the density, by its member name; empty for others.
+  static std::string BuiltInPackageTwin(const std::string& name);
 
 private:
   TBitmap32 bitmap_;

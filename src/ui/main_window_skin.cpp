@@ -77,6 +77,7 @@ bool TfrMain::ApplyPackageSkin(const std::string& path) {
     builder_ = std::make_unique<TOptiBuilder>(*this);
     if (path == "-") {
       TMemoryStream package(TBaseSkin::BuiltInPackage());
+      builder_->Resource().twinBytes = [](const std::string& name) { return TBaseSkin::BuiltInPackageTwin(name); };
       builder_->LoadFromStream(package);
     } else {
       builder_->Load(path);

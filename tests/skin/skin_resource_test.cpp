@@ -269,23 +269,31 @@ TEST(SkinResource, CanvasesOfTwiceTheDensityTakeTwinsAndScaleTheRestByWholePixel
   odd.SetTwin(std::make_shared<TBitmap32>(3, 2));
   EXPECT_EQ(odd.Twin(), nullptr);
 
+  // The twin in the package, or given by the caller for a package held in memory.
   const struct {
-    bool wanted;
+    bool wanted, inPack;
     int twinWidth, twinHeight;
     bool taken;
-  } kPacks[] = {{false, 4, 2, false}, {true, 4, 2, true}, {true, 3, 2, false}};
+  } kPacks[] = {{false, true, 4, 2, false},
+                {true, true, 4, 2, true},
+                {true, true, 3, 2, false},
+                {true, false, 4, 2, true},
+                {false, false, 4, 2, false}};
   for (const auto& c : kPacks) {
     TMapPack pack;
     pack.files["interface.xml"] =
         R"(<SKIN><IMAGE id="CP" file="a.bmp"><AREA id="x" pos="0,0" size="2,1"/></IMAGE></SKIN>)";
     pack.files["a.bmp"] = WriteBmp(TBitmap32(2, 1));
-    pack.files["a@2x.bmp"] = WriteBmp(TBitmap32(c.twinWidth, c.twinHeight));
+    const std::string twin = WriteBmp(TBitmap32(c.twinWidth, c.twinHeight));
+    if (c.inPack)
+      pack.files["a@2x.bmp"] = twin;
     TOptiResource res;
     res.twins = c.wanted;
+    res.twinBytes = [&](const std::string& name) { return !c.inPack && name == "a@2x.bmp" ? twin : std::string(); };
     res.Load(pack);
     TOptiArea area;
     ASSERT_TRUE(res.GetArea("CP.x", area));
-    EXPECT_EQ(area.Bitmap->Twin() != nullptr, c.taken) << c.wanted << " " << c.twinWidth;
+    EXPECT_EQ(area.Bitmap->Twin() != nullptr, c.taken) << c.wanted << c.inPack << " " << c.twinWidth;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -489,6 +490,16 @@ std::vector<std::pair<std::string, std::string>> DrawPackageMembers(const TSkinP
   return members;
 }
 
-std::string DrawPackageSkin(const TSkinPalette& c) { return zv::WriteStoredZip(DrawPackageMembers(c)); }
+std::string DrawPackageSkin(const TSkinPalette& c, std::string* twin) {
+  std::vector<std::pair<std::string, std::string>> members = DrawPackageMembers(c);
+  // The sheet at twice the density apart: the package stays as small to read as it was.
+  const auto dense =
+      std::find_if(members.begin(), members.end(), [](const auto& m) { return m.first == "mix@2x.bmp"; });
+  if (twin && dense != members.end()) {
+    *twin = std::move(dense->second);
+    members.erase(dense);
+  }
+  return zv::WriteStoredZip(members);
+}
 
 } // namespace art

@@ -28,7 +28,8 @@ TSkinPalette DefaultPalette(); // the built-in package, dark with a blue accent
 TSkinPalette EmberPalette();   // the skin folder shipped beside it, warm graphite with orange
 // A package skin's members (interface.xml, mix.bmp), and the same as a ZIP archive.
 std::vector<std::pair<std::string, std::string>> DrawPackageMembers(const TSkinPalette& palette);
-std::string DrawPackageSkin(const TSkinPalette& palette);
+// The package as one ZIP; with `twin`, its sheet at twice the density is left out and given there.
+std::string DrawPackageSkin(const TSkinPalette& palette, std::string* twin = nullptr);
 // The compact player skin of the model-bound framework, as its ZIP archive.
 std::string DrawCompactSkin();
 QImage DrawAppIcon(int size);

@@ -26,10 +26,12 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   std::string out = argv[1];
+  std::string packageTwin; // the built-in package's sheet at twice the density, kept apart
   bool ok = WriteFile(out + "/DefaultSkin.bmp", ToBmp(DrawBaseBitmap())) &&
             WriteFile(out + "/DefaultSkin@2x.bmp", ToBmp(DrawBaseBitmap(2))) &&
             WriteFile(out + "/MainBrd.bmp", ToBmp(DrawMainBorder())) &&
-            WriteFile(out + "/DefNewSkin.zvs", DrawPackageSkin(DefaultPalette())) &&
+            WriteFile(out + "/DefNewSkin.zvs", DrawPackageSkin(DefaultPalette(), &packageTwin)) &&
+            WriteFile(out + "/DefNewSkin@2x.bmp", packageTwin) &&
             WriteFile(out + "/zelvar.png", PngBytes(DrawAppIcon(64))) &&
             WriteFile(out + "/tray.png", PngBytes(DrawAppIcon(32))) &&
             WriteFile(out + "/LogoAbout.png", PngBytes(DrawLogo(QSize(185, 77), QColor(0xC0, 0xC0, 0xC0), false)));
