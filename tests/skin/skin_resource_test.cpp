@@ -284,12 +284,12 @@ TEST(SkinResource, CanvasesOfTwiceTheDensityTakeTwinsAndScaleTheRestByWholePixel
     pack.files["interface.xml"] =
         R"(<SKIN><IMAGE id="CP" file="a.bmp"><AREA id="x" pos="0,0" size="2,1"/></IMAGE></SKIN>)";
     pack.files["a.bmp"] = WriteBmp(TBitmap32(2, 1));
-    const std::string twin = WriteBmp(TBitmap32(c.twinWidth, c.twinHeight));
+    const std::string twinFile = WriteBmp(TBitmap32(c.twinWidth, c.twinHeight));
     if (c.inPack)
-      pack.files["a@2x.bmp"] = twin;
+      pack.files["a@2x.bmp"] = twinFile;
     TOptiResource res;
     res.twins = c.wanted;
-    res.twinBytes = [&](const std::string& name) { return !c.inPack && name == "a@2x.bmp" ? twin : std::string(); };
+    res.twinBytes = [&](const std::string& name) { return !c.inPack && name == "a@2x.bmp" ? twinFile : std::string(); };
     res.Load(pack);
     TOptiArea area;
     ASSERT_TRUE(res.GetArea("CP.x", area));
