@@ -34,17 +34,19 @@ int TPlayerServices::FilmSubtitleTrack(int stream) {
   return !s || stream < 0 || stream > 1 ? -1 : (stream == 0 ? s->Stream0() : s->Stream1()).Track();
 }
 
-bool TPlayerServices::FindTrack(int track, std::string& caption, bool* picture) const {
+std::vector<eng::TSubtitleTrack> TPlayerServices::Tracks() const {
   eng::IGraph* graph = host_.dsh ? host_.dsh->Graph() : nullptr;
-  if (graph && track >= 0)
-    for (const eng::TSubtitleTrack& t : graph->SubtitleTracks())
-      if (t.index == track) {
-        caption = TrackCaption(t.index, t.language, t.title);
-        if (picture)
-          *picture = t.picture;
-        return true;
-      }
-  return false;
+  return graph ? graph->SubtitleTracks() : std::vector<eng::TSubtitleTrack>();
+}
+
+const eng::TSubtitleTrack* TPlayerServices::FindTrack(const std::vector<eng::TSubtitleTrack>& tracks, int track) {
+  const auto t =
+      std::find_if(tracks.begin(), tracks.end(), [&](const eng::TSubtitleTrack& k) { return k.index == track; });
+  return track >= 0 && t != tracks.end() ? &*t : nullptr;
+}
+
+std::string TPlayerServices::Caption(const eng::TSubtitleTrack& t) {
+  return TrackCaption(t.index, t.language, t.title);
 }
 
 int TPlayerServices::PictureSubtitleTrack() {
@@ -68,29 +70,29 @@ void TPlayerServices::ShowPictureSubtitleTrack(int track) {
 
 void TPlayerServices::ShowFilmSubtitleTrack(int stream, int track) {
   TSubtitlesModel* s = Subtitles();
-  std::string caption;
   defaultChoice_ = false;
   if (!s)
     return;
+  const std::vector<eng::TSubtitleTrack> tracks = Tracks();
   if (track < 0) {
     if (FilmSubtitleTrack(stream) >= 0)
       s->ShowTrack(stream, -1, "");
-  } else if (bool picture = false; FindTrack(track, caption, &picture) && !picture) {
+  } else if (const eng::TSubtitleTrack* t = FindTrack(tracks, track); t && !t->picture) {
     Log(Format("TPlayerServices: stream %d shows the film's subtitle track %d", stream, track));
-    s->ShowTrack(stream, track, caption);
+    s->ShowTrack(stream, track, Caption(*t));
   }
 }
 
 void TPlayerServices::ToggleFilmSubtitleTrack(int track) {
-  std::string caption;
-  bool picture = false;
   defaultChoice_ = false;
-  if (!FindTrack(track, caption, &picture))
+  const std::vector<eng::TSubtitleTrack> tracks = Tracks();
+  const eng::TSubtitleTrack* t = FindTrack(tracks, track);
+  if (!t)
     return;
-  if (picture)
+  if (t->picture)
     ShowPictureSubtitleTrack(PictureSubtitleTrack() == track ? -1 : track);
   else if (TSubtitlesModel* s = Subtitles())
-    s->ToggleTrack(track, caption);
+    s->ToggleTrack(track, Caption(*t));
 }
 
 void TPlayerServices::ChooseFilmSubtitles() {
@@ -113,12 +115,12 @@ void TPlayerServices::ChooseAgain() {
   const std::vector<eng::TSubtitleTrack> tracks = graph->SubtitleTracks();
   const int track = TSubtitlesModel::PreferredTrack(
       tracks, [&](const std::string& code) { return SameText(LanguageName(code), language); });
-  std::string caption;
-  bool picture = false;
-  if (track < 0 || !FindTrack(track, caption, &picture))
+  const eng::TSubtitleTrack* chosen = FindTrack(tracks, track);
+  if (!chosen)
     return;
   // Pictures or texts, not both.
-  if (picture) {
+  const std::string caption = Caption(*chosen);
+  if (chosen->picture) {
     s->ShowTrack(0, -1, "");
     graph->ShowPictureSubtitles(track, true);
   } else {

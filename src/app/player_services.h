@@ -61,8 +61,11 @@ public:
 
 private:
   TSubtitlesModel* Subtitles() const { return host_.subtitles ? host_.subtitles() : nullptr; }
-  // The graph's track of that number and its caption; false when the graph has none.
-  bool FindTrack(int track, std::string& caption, bool* picture = nullptr) const;
+  // The graph's subtitle tracks; the one of that number among them (none when absent); the
+  // caption menus and titles give it.
+  std::vector<eng::TSubtitleTrack> Tracks() const;
+  static const eng::TSubtitleTrack* FindTrack(const std::vector<eng::TSubtitleTrack>& tracks, int track);
+  static std::string Caption(const eng::TSubtitleTrack& track);
   // A track's language is known once its first text passed: until the user chooses, the default
   // choice is made again with what is known, and the shown track's caption follows.
   void ChooseAgain();

@@ -155,15 +155,22 @@ TEST(OsdPanel, LinesAreOutlinedAndThePanelIsShapedAroundThem) {
   EXPECT_FALSE(panel.isVisible());
 }
 
-TEST(OsdPanel, TheWindowPlacesItsPanelsOverThePicture) {
-  zvtest::MapPrefs prefs;
-  prefs.SetInt("Subtitles.Charset", 204);
-  TfrMain window;
+namespace {
+// The main window with only the preferences behind it, shown at 640 x 480.
+void ShowWithPrefs(TfrMain& window, IPrefs& prefs) {
   TMainContext ctx;
   ctx.prefs = &prefs;
   window.SetContext(ctx);
   window.resize(640, 480);
   window.show();
+}
+} // namespace
+
+TEST(OsdPanel, TheWindowPlacesItsPanelsOverThePicture) {
+  zvtest::MapPrefs prefs;
+  prefs.SetInt("Subtitles.Charset", 204);
+  TfrMain window;
+  ShowWithPrefs(window, prefs);
   QWidget* video = window.Panel();
   window.SetOsdText(0, "Shift on height: 6");
   window.SetOsdText(1, "\xCF\xF0\xE8\xE2\xE5\xF2"); // CP1251 bytes
@@ -287,11 +294,7 @@ TEST(OsdPanel, ASubtitleFileInACodePageShowsTheSamePictureAsItsUtf8Twin) {
   zvtest::MapPrefs prefs;
   prefs.SetInt("Subtitles.Charset", 1); // the default character set
   TfrMain window;
-  TMainContext ctx;
-  ctx.prefs = &prefs;
-  window.SetContext(ctx);
-  window.resize(640, 480);
-  window.show();
+  ShowWithPrefs(window, prefs);
   zvtest::SubtitleRig rig(&prefs);
   TOSDManager osd(&prefs, &window, rig.subs.get(), [] { return int64_t{15'000'000}; });
   std::string utf8;
