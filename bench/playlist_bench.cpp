@@ -70,7 +70,7 @@ fs::path MakeTree(const fs::path& root, int n) {
 
 // Writing and reading playlist files of n entries (names with a folder, titles, a bookmark on
 // every tenth entry).
-void ListFiles(int n, const fs::path& base) {
+static void ListFiles(int n, const fs::path& base) {
   fs::create_directories(base);
   for (int size : {n, 2 * n}) {
     Prefs prefs;

@@ -1,6 +1,9 @@
 # Shared compile settings for every target of the project.
 function(zv_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # A function defined outside an anonymous namespace needs a declaration first: in unity
+  # sources a file could otherwise call what another file of its batch defines and no header
+  # declares, and break the file-by-file build.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wmissing-declarations)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
   endif()

@@ -9,6 +9,7 @@
 #include "core/text_util.h"
 #include "mediainfo/media_info.h"
 #include "playback/direct_show_helper.h"
+#include "playback/main_window_api.h"
 #include "playlist/playlist.h"
 #include "skin/language_manager.h"
 #include "subtitles/subtitle_model.h"

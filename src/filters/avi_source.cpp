@@ -660,6 +660,8 @@ struct ZvMultiAviSrcClass {
   ZvAviSrcClass parent_class;
 };
 
+GType zv_avi_src_get_type();
+GType zv_multi_avi_src_get_type();
 G_DEFINE_TYPE(ZvAviSrc, zv_avi_src, GST_TYPE_ELEMENT)
 G_DEFINE_TYPE(ZvMultiAviSrc, zv_multi_avi_src, zv_avi_src_get_type())
 

@@ -99,7 +99,7 @@ void PaintButtonArea(QImage& sheet, QPoint at, QSize button, int cols, int rows,
 }
 
 // Tabular digits of a monospaced face, squeezed to the cell width.
-void DrawDigit(QPainter& p, QChar c, QRectF cell, QColor colour, int pixelSize) {
+static void DrawDigit(QPainter& p, QChar c, QRectF cell, QColor colour, int pixelSize) {
   QFont f("DejaVu Sans Mono");
   f.setPixelSize(pixelSize);
   f.setBold(true);
@@ -435,7 +435,7 @@ QImage DrawMainBorder() {
 }
 
 // The program's mark: a ring with a play triangle, in the accent's gradient.
-void DrawMark(QPainter& p, QPointF centre, qreal radius, qreal stroke) {
+static void DrawMark(QPainter& p, QPointF centre, qreal radius, qreal stroke) {
   QLinearGradient g(centre.x(), centre.y() - radius, centre.x(), centre.y() + radius);
   g.setColorAt(0, Rgb(0x5A9CFF));
   g.setColorAt(1, Rgb(0x1F5FBF));

@@ -31,6 +31,9 @@ struct TCellState {
 // One button cell in the given state.
 void PaintCell(QImage& sheet, QRect cell, TIcon icon, TIcon checkedIcon, int box, const TCellLook& look, TCellState s);
 
+// Background pixels untouched by antialiased drawing become the key colour.
+void KeyOut(QImage& cell, QColor bg, QColor key);
+
 // Copies a part into the sheet as it is (no blending).
 void Blit(QImage& sheet, const QImage& part, QPoint at);
 // A package button area: `cols` × `rows` cells one pixel apart; rows normal, hovered, pressed,
