@@ -10,6 +10,9 @@ function(zv_target_defaults target)
   if(ZV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(ZV_UNITY_TESTS_ONLY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endif()
 endfunction()
 
 # zv_add_library(<name> [QT] [GST] SOURCES ...): one static library per source folder.
@@ -39,6 +42,7 @@ function(zv_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   zv_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CMAKE_UNITY_BUILD})
   # The tests' own code is glue around the libraries, which keep the build's optimisation: compiled
   # lightly it takes half the time to build, with line tables left for back traces.
   target_compile_options(${name} PRIVATE -Og -g1)

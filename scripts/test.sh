@@ -16,11 +16,11 @@ phase "installing" ./scripts/install-deps.sh
 jobs=$(nproc)
 # The three trees are built whole from a fresh clone: each library and test binary is compiled as a
 # few unity sources, which parse the Qt and GStreamer headers once per batch instead of once per
-# file (half the build time). The developer's own trees (scripts/build.sh alone) build file by file,
-# so a missing include still shows there.
+# file (half the build time). The release tree compiles the program's own files one by one, as
+# scripts/run.sh builds them, so that a file missing an include fails here too.
 unity=-DCMAKE_UNITY_BUILD=ON
 
-phase "the release build" ./scripts/build.sh release -DZV_WERROR=ON "$unity"
+phase "the release build" ./scripts/build.sh release -DZV_WERROR=ON "$unity" -DZV_UNITY_TESTS_ONLY=ON
 phase "the release tests" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 # The Debian package from that same build, checked by lintian and run from where it unpacks.
 phase "the package" ./scripts/package.sh --check
