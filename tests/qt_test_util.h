@@ -4,6 +4,9 @@
 #include "test_util.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <functional>
 
 namespace zvtest {
 
@@ -15,5 +18,25 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 inline void PumpFor(std::chrono::milliseconds time) {
   PumpUntil([] { return false; }, time);
 }
+
+// Sees the events of one kind that reach an object, before the object does.
+class TEventSpy : public QObject {
+public:
+  TEventSpy(QObject* target, QEvent::Type type, std::function<void(QEvent*)> seen)
+      : type_(type), seen_(std::move(seen)) {
+    target->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == type_)
+      seen_(e);
+    return false;
+  }
+
+private:
+  QEvent::Type type_;
+  std::function<void(QEvent*)> seen_;
+};
 
 } // namespace zvtest

@@ -30,8 +30,24 @@ void TVideoWidget::RequestRepaint() {
     return;
   PostWork(repaint_, [this] {
     repaintPending_.store(false);
-    update();
+    // A new picture where the last one was: the black around it stays as painted, and neither it
+    // nor the window's buffer around the picture is painted or sent to the display again.
+    QRect picture;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      picture = PictureRectLocked();
+    }
+    if (!picture.isEmpty() && picture == surroundedPicture_)
+      update(picture & rect());
+    else
+      update();
   });
+}
+
+QRect TVideoWidget::PictureRectLocked() const {
+  if (frame_.Empty())
+    return {};
+  return placed_ ? *placed_ : FitPicture(size(), frame_.width, frame_.height, frame_.parN, frame_.parD);
 }
 
 void TVideoWidget::PresentFrame(eng::TVideoFrame frame) {
@@ -231,7 +247,7 @@ void TVideoWidget::paintEvent(QPaintEvent* e) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     f = frame_; // shares the picture; it stays mapped while painted
-    picture = f.Empty() ? QRect() : placed_ ? *placed_ : FitPicture(size(), f.width, f.height, f.parN, f.parD);
+    picture = PictureRectLocked();
     if (f.sequence != 0 && f.sequence != shownSequence_) {
       shownSequence_ = f.sequence;
       if (++shown_ == 1) {
@@ -243,13 +259,20 @@ void TVideoWidget::paintEvent(QPaintEvent* e) {
     }
   }
   if (picture.isEmpty()) {
+    surroundedPicture_ = QRect();
     p.fillRect(rect(), Qt::black);
     return;
   }
-  // Black around the picture.
-  p.setClipRegion(QRegion(rect()).subtracted(picture));
-  p.fillRect(rect(), Qt::black);
-  p.setClipping(false);
+  // Black around the picture, where this paint reaches.
+  if (const QRegion around = e->region().subtracted(picture); !around.isEmpty()) {
+    p.setClipRegion(around);
+    p.fillRect(rect(), Qt::black);
+    p.setClipping(false);
+  }
+  if (QRegion(rect()).subtracted(e->region()).isEmpty())
+    surroundedPicture_ = picture;
+  else if (picture != surroundedPicture_)
+    surroundedPicture_ = QRect();
   if (!rect().contains(picture)) {
     if (f.data) {
       p.drawImage(picture, QImage(f.data, f.width, f.height, f.stride, QImage::Format_RGB32));

@@ -57,6 +57,8 @@ protected:
 
 private:
   void RequestRepaint();
+  // Where the picture goes now; lock_ held.
+  QRect PictureRectLocked() const;
   bool DrawVisiblePart(QPainter& p, const eng::TVideoFrame& f, const QRect& picture);
 
   QObject* repaint_; // receives the repaint requests of the streaming thread, dies with the widget
@@ -64,6 +66,8 @@ private:
   eng::TVideoFrame frame_;
   QImage scratch_; // the converted picture when it cannot be written into the window's buffer
   std::optional<QRect> placed_;
+  // The picture's place when the whole widget was last painted, black around it (UI thread).
+  QRect surroundedPicture_;
   std::atomic<bool> repaintPending_{false};
   std::atomic<uint64_t> painted_{0};
   // Guarded by lock_.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <mutex>
@@ -322,4 +323,47 @@ TEST(VideoWidget, PicturesKeepTheirShapeOnBlack) {
     EXPECT_EQ(QColor(shot.pixel(49, 50)), QColor(Qt::black));
     EXPECT_EQ(QColor(shot.pixel(150, 50)), QColor(Qt::black));
   }
+}
+
+// Each new picture where the last one was repaints the picture alone: the black around it stays in
+// the window's buffer, and only the picture goes to the display. Anything that moves the picture
+// paints the whole widget again.
+TEST(VideoWidget, ANewPictureInThePlaceOfTheLastRepaintsOnlyThePicture) {
+  TVideoWidget w;
+  w.resize(200, 100);
+  std::vector<QRegion> paints;
+  zvtest::TEventSpy spy(&w, QEvent::Paint,
+                        [&paints](QEvent* e) { paints.push_back(static_cast<QPaintEvent*>(e)->region()); });
+  w.show();
+  const QRegion whole(0, 0, 200, 100);
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    QRegion painted;
+  } steps[] = {
+      {"first picture", [&w] { w.PresentFrame(SolidFrame(64, 64, 1, 2, 3)); }, whole},
+      {"same place", [&w] { w.PresentFrame(SolidFrame(64, 64, 4, 5, 6)); }, QRegion(50, 0, 100, 100)},
+      {"again", [&w] { w.PresentFrame(SolidFrame(64, 64, 7, 8, 9)); }, QRegion(50, 0, 100, 100)},
+      {"another shape", [&w] { w.PresentFrame(SolidFrame(128, 32, 1, 2, 3)); }, whole},
+      {"placed elsewhere", [&w] { w.SetPictureRect(QRect(10, 10, 64, 16)); }, whole},
+      {"placed, next picture", [&w] { w.PresentFrame(SolidFrame(128, 32, 4, 5, 6)); }, QRegion(10, 10, 64, 16)},
+      {"resized", [&w] { w.resize(220, 100); }, QRegion(0, 0, 220, 100)},
+      {"gone", [&w] { w.ClearFrame(); }, QRegion(0, 0, 220, 100)},
+  };
+  zvtest::PumpFor(std::chrono::milliseconds(20));
+  for (const auto& s : steps) {
+    paints.clear();
+    s.act();
+    ASSERT_TRUE(zvtest::PumpUntil([&paints] { return !paints.empty(); })) << s.step;
+    zvtest::PumpFor(std::chrono::milliseconds(20));
+    QRegion painted;
+    for (const QRegion& r : paints)
+      painted += r;
+    EXPECT_EQ(painted, s.painted) << s.step;
+  }
+  // The black kept around the picture is still there.
+  w.SetPictureRect(std::nullopt);
+  w.PresentFrame(SolidFrame(64, 64, 0x20, 0x40, 0xC0));
+  ASSERT_TRUE(zvtest::PumpUntil([&paints] { return !paints.empty(); }));
+  EXPECT_EQ(QColor(w.grab().toImage().pixel(5, 50)), QColor(Qt::black));
 }
