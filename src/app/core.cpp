@@ -34,7 +34,9 @@
 #include "prefs/media_store.h"
 #include "prefs/prefs_setup.h"
 #include "prefs/store_folder.h"
+#include "skin/skin_choice.h"
 #include "subtitles/subtitle_model.h"
+#include "ui/base_skin.h"
 
 #include <QApplication>
 #include <QFile>
@@ -120,6 +122,9 @@ TCore::TStart TCore::Create() {
   QApplication::setApplicationName(QString::fromStdString(version_->Format("{P} {MAJ}.{MIN}")));
   if (params_.HasSwitch("SKIN"))
     prefs_->SetString("FrontEnd.Skin", params_.GetValue("SKIN"));
+  // The built-in look's package is read and decoded beside the rest of the start.
+  if (prefs_->GetString("FrontEnd.Skin") == kDefaultSkinName && !PrefBool(prefs_.get(), "FrontEnd.Skin.Random"))
+    TBaseSkin::PrepareBuiltInPackage();
   return TStart::Run;
 }
 

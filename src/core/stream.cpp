@@ -27,15 +27,26 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     throw EZvError("Stream write error", "Stream.WriteBuffer");
 }
 
-int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  int64_t size = Size();
-  if (count <= 0 || pos_ >= size)
+namespace {
+// Reading and moving about in bytes held in memory, for both memory streams.
+int64_t ReadHeld(const uint8_t* data, int64_t size, int64_t& pos, void* buffer, int64_t count) {
+  if (count <= 0 || pos >= size)
     return 0;
-  int64_t n = std::min(count, size - pos_);
-  std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-  pos_ += n;
+  int64_t n = std::min(count, size - pos);
+  std::memcpy(buffer, data + pos, static_cast<size_t>(n));
+  pos += n;
   return n;
 }
+
+int64_t SeekHeld(int64_t size, int64_t& pos, int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? pos : size;
+  int64_t p = base + offset;
+  pos = p < 0 ? 0 : p;
+  return pos;
+}
+} // namespace
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) { return ReadHeld(data_.data(), Size(), pos_, buffer, count); }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0)
@@ -48,12 +59,13 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? pos_ : Size();
-  int64_t p = base + offset;
-  pos_ = p < 0 ? 0 : p;
-  return pos_;
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekHeld(Size(), pos_, offset, origin); }
+
+int64_t TViewStream::Read(void* buffer, int64_t count) {
+  return ReadHeld(reinterpret_cast<const uint8_t*>(bytes_.data()), Size(), pos_, buffer, count);
 }
+
+int64_t TViewStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekHeld(Size(), pos_, offset, origin); }
 
 TFileStream::TFileStream(const std::string& path) {
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused right after.

@@ -52,6 +52,20 @@ private:
   int64_t pos_ = 0;
 };
 
+// Reads bytes kept elsewhere, which outlive it; writes nothing.
+class TViewStream : public TStream {
+public:
+  explicit TViewStream(std::string_view bytes) : bytes_(bytes) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+  std::string_view bytes_;
+  int64_t pos_ = 0;
+};
+
 // A regular file opened for reading, others allowed to read and write it. Opening something that is
 // not a regular file (a folder, a FIFO, a device) fails instead of blocking.
 class TFileStream : public TStream {

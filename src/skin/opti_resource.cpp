@@ -46,11 +46,16 @@ void TOptiResource::LoadImages(TStreamPack& pack) {
       if (name == file)
         image->Bitmap = bitmap;
     if (!image->Bitmap) {
-      std::unique_ptr<TStream> s = pack.Open(file);
-      std::optional<TBitmap32> bmp = s ? ReadBmp(ReadRest(*s)) : std::nullopt;
-      if (!bmp)
-        throw EZvError("The skin's bitmap \"" + file + "\" is missing or not a BMP file", "TOptiResource.Load");
-      pixels += static_cast<int64_t>(bmp->Width()) * bmp->Height();
+      std::shared_ptr<const TBitmap32> ahead = decodedAhead ? decodedAhead(file) : nullptr;
+      std::optional<TBitmap32> bmp;
+      if (!ahead) {
+        std::unique_ptr<TStream> s = pack.Open(file);
+        bmp = s ? ReadBmp(ReadRest(*s)) : std::nullopt;
+        if (!bmp)
+          throw EZvError("The skin's bitmap \"" + file + "\" is missing or not a BMP file", "TOptiResource.Load");
+      }
+      const TBitmap32& got = ahead ? *ahead : *bmp;
+      pixels += static_cast<int64_t>(got.Width()) * got.Height();
       if (pixels > kMaxPixels)
         throw EZvError("The skin's bitmaps hold more than " + std::to_string(kMaxPixels >> 20) + " million pixels",
                        "TOptiResource.Load");
@@ -69,9 +74,11 @@ void TOptiResource::LoadImages(TStreamPack& pack) {
         if (std::optional<TBitmap32> twin = ReadBmp(bytes);
             twin && pixels + static_cast<int64_t>(twin->Width()) * twin->Height() <= kMaxPixels) {
           pixels += static_cast<int64_t>(twin->Width()) * twin->Height();
+          if (!bmp)
+            bmp = *ahead; // the shared one stays as it was
           bmp->SetTwin(std::make_shared<const TBitmap32>(std::move(*twin)));
         }
-      image->Bitmap = std::make_shared<const TBitmap32>(std::move(*bmp));
+      image->Bitmap = bmp ? std::make_shared<const TBitmap32>(std::move(*bmp)) : std::move(ahead);
       decoded.emplace_back(file, image->Bitmap);
     }
     image->Id = child->GetAttr("id");

@@ -60,6 +60,9 @@ public:
   // in memory may keep its twins elsewhere: `twinBytes` gives a twin's bytes by its name.
   bool twins = false;
   std::function<std::string(const std::string& name)> twinBytes;
+  // Bitmaps decoded ahead (the program's own package, while the rest of it starts), by file
+  // name; null for a file decoded here.
+  std::function<std::shared_ptr<const TBitmap32>(const std::string& file)> decodedAhead;
   const TXMLNode* Root() const { return doc_.Root(); }
 
   // "CP.BtnPlay"; leaves `area` as it was when the reference names nothing inside a bitmap.

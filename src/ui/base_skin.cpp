@@ -4,9 +4,15 @@
 #include "skin/opti_controls.h"
 
 #include "core/stream.h"
+#include "core/text_util.h"
+#include "skin/stream_pack.h"
 
 #include <QFile>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace zv {
 
@@ -70,7 +76,56 @@ TBitmap32 TBaseSkin::BuiltInBorder() {
   return kBorder;
 }
 
-std::string TBaseSkin::BuiltInPackage() { return ResourceBytes("DefNewSkin.zvs"); }
+namespace {
+struct TBuiltInPackage {
+  std::string bytes;
+  std::vector<std::pair<std::string, std::shared_ptr<const TBitmap32>>> bitmaps;
+};
+
+TBuiltInPackage ReadBuiltInPackage() {
+  TBuiltInPackage p;
+  p.bytes = ResourceBytes("DefNewSkin.zvs");
+  TViewStream stream(p.bytes);
+  TPKZIP zip;
+  if (!zip.Read(&stream))
+    return p; // told when the window builds it
+  for (size_t i = 0; i < zip.Entries.size(); ++i) {
+    const std::string& name = zip.Entries[i].Name;
+    if (name.size() < 4 || !SameText(std::string_view(name).substr(name.size() - 4), ".bmp"))
+      continue;
+    zip.Extract(i);
+    if (std::optional<TBitmap32> b = ReadBmp(zip.Entries[i].Data))
+      p.bitmaps.emplace_back(name, std::make_shared<const TBitmap32>(std::move(*b)));
+    std::string().swap(zip.Entries[i].Data);
+  }
+  return p;
+}
+
+std::mutex g_builtInLock;
+std::shared_future<std::shared_ptr<const TBuiltInPackage>> g_builtIn; // guarded by g_builtInLock
+
+// The one reading of the package: started on a thread of its own, or left for the first use.
+std::shared_future<std::shared_ptr<const TBuiltInPackage>> BuiltInReading(std::launch how) {
+  std::lock_guard<std::mutex> guard(g_builtInLock);
+  if (!g_builtIn.valid())
+    g_builtIn = std::async(how, [] { return std::make_shared<const TBuiltInPackage>(ReadBuiltInPackage()); }).share();
+  return g_builtIn;
+}
+
+// Kept by g_builtIn for the rest of the run.
+const TBuiltInPackage& BuiltIn() { return *BuiltInReading(std::launch::deferred).get(); }
+} // namespace
+
+void TBaseSkin::PrepareBuiltInPackage() { BuiltInReading(std::launch::async); }
+
+std::string_view TBaseSkin::BuiltInPackage() { return BuiltIn().bytes; }
+
+std::shared_ptr<const TBitmap32> TBaseSkin::BuiltInPackageBitmap(const std::string& name) {
+  for (const auto& [member, bitmap] : BuiltIn().bitmaps)
+    if (SameText(member, name))
+      return bitmap;
+  return nullptr;
+}
 
 // Kept apart from the package, so that a start on an ordinary screen never reads it.
 std::string TBaseSkin::BuiltInPackageTwin(const std::string& name) {

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace zv {
 
@@ -30,7 +32,13 @@ public:
 
   // The program's 24 × 53 border picture and logos.
   static TBitmap32 BuiltInBorder();
-  static std::string BuiltInPackage();
+  // The built-in package skin, read once for the whole run.
+  static std::string_view BuiltInPackage();
+  // Its bitmaps (by member name), decoded once; null for a name it does not hold.
+  static std::shared_ptr<const TBitmap32> BuiltInPackageBitmap(const std::string& name);
+  // Reads and decodes the package on a thread of its own, for a start that will show it: the
+  // window finds it ready instead of waiting for it.
+  static void PrepareBuiltInPackage();
   // The built-in package's sheet at twice the density, by its member name; empty for others.
   static std::string BuiltInPackageTwin(const std::string& name);
 

@@ -76,8 +76,9 @@ bool TfrMain::ApplyPackageSkin(const std::string& path) {
   try {
     builder_ = std::make_unique<TOptiBuilder>(*this);
     if (path == "-") {
-      TMemoryStream package(TBaseSkin::BuiltInPackage());
+      TViewStream package(TBaseSkin::BuiltInPackage());
       builder_->Resource().twinBytes = [](const std::string& name) { return TBaseSkin::BuiltInPackageTwin(name); };
+      builder_->Resource().decodedAhead = [](const std::string& file) { return TBaseSkin::BuiltInPackageBitmap(file); };
       builder_->LoadFromStream(package);
     } else {
       builder_->Load(path);

@@ -9,13 +9,18 @@
 using namespace zv;
 
 namespace {
+// The lines of bytes held by a memory stream; a view of the same bytes must read the same.
 std::vector<std::string> ReadAllLines(const std::string& bytes) {
   TMemoryStream m(bytes);
-  TTextStream t(m);
-  std::vector<std::string> lines;
-  while (!t.Eof())
-    lines.push_back(t.ReadLine());
-  return lines;
+  TViewStream v(bytes);
+  std::vector<std::string> lines[2];
+  for (TStream* s : {static_cast<TStream*>(&m), static_cast<TStream*>(&v)}) {
+    TTextStream t(*s);
+    while (!t.Eof())
+      lines[s == &v].push_back(t.ReadLine());
+  }
+  EXPECT_EQ(lines[0], lines[1]);
+  return lines[0];
 }
 } // namespace
 

@@ -269,31 +269,39 @@ TEST(SkinResource, CanvasesOfTwiceTheDensityTakeTwinsAndScaleTheRestByWholePixel
   odd.SetTwin(std::make_shared<TBitmap32>(3, 2));
   EXPECT_EQ(odd.Twin(), nullptr);
 
-  // The twin in the package, or given by the caller for a package held in memory.
+  // The twin in the package, or given by the caller for a package held in memory; the bitmap
+  // itself decoded ahead by the caller (then the package's own file is not read: here it is
+  // damaged), which stays as it was when a twin joins the loaded one.
   const struct {
     bool wanted, inPack;
     int twinWidth, twinHeight;
-    bool taken;
-  } kPacks[] = {{false, true, 4, 2, false},
-                {true, true, 4, 2, true},
-                {true, true, 3, 2, false},
-                {true, false, 4, 2, true},
-                {false, false, 4, 2, false}};
+    bool ahead, taken;
+  } kPacks[] = {{false, true, 4, 2, false, false}, {true, true, 4, 2, false, true},    {true, true, 3, 2, false, false},
+                {true, false, 4, 2, false, true},  {false, false, 4, 2, false, false}, {false, true, 4, 2, true, false},
+                {true, true, 4, 2, true, true},    {true, false, 4, 2, true, true}};
   for (const auto& c : kPacks) {
     TMapPack pack;
     pack.files["interface.xml"] =
         R"(<SKIN><IMAGE id="CP" file="a.bmp"><AREA id="x" pos="0,0" size="2,1"/></IMAGE></SKIN>)";
-    pack.files["a.bmp"] = WriteBmp(TBitmap32(2, 1));
+    pack.files["a.bmp"] = c.ahead ? std::string("BM damaged") : WriteBmp(TBitmap32(2, 1));
     const std::string twinFile = WriteBmp(TBitmap32(c.twinWidth, c.twinHeight));
     if (c.inPack)
       pack.files["a@2x.bmp"] = twinFile;
+    const auto ahead = std::make_shared<const TBitmap32>(2, 1, 0xFF102030u);
     TOptiResource res;
     res.twins = c.wanted;
     res.twinBytes = [&](const std::string& name) { return !c.inPack && name == "a@2x.bmp" ? twinFile : std::string(); };
+    if (c.ahead)
+      res.decodedAhead = [&ahead](const std::string& file) { return file == "a.bmp" ? ahead : nullptr; };
     res.Load(pack);
     TOptiArea area;
     ASSERT_TRUE(res.GetArea("CP.x", area));
-    EXPECT_EQ(area.Bitmap->Twin() != nullptr, c.taken) << c.wanted << c.inPack << " " << c.twinWidth;
+    EXPECT_EQ(area.Bitmap->Twin() != nullptr, c.taken) << c.wanted << c.inPack << " " << c.twinWidth << c.ahead;
+    if (c.ahead) {
+      EXPECT_EQ(area.Bitmap->Pixel(1, 0), 0xFF102030u);
+      EXPECT_EQ(area.Bitmap == ahead.get(), !c.taken); // shared unless a twin joined a copy
+      EXPECT_EQ(ahead->Twin(), nullptr);
+    }
   }
 }
 
