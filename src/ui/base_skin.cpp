@@ -8,6 +8,7 @@
 #include "skin/stream_pack.h"
 
 #include <QFile>
+#include <QResource>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -24,9 +25,20 @@ std::string ResourceBytes(const char* name) {
   return f.readAll().toStdString();
 }
 
+// The art read at every start is kept uncompressed in the program: its bytes are read where they
+// lie. `kept` holds them when they had to be unpacked.
+std::string_view ResourceView(const char* name, std::string& kept) {
+  const QResource r(QString(":/art/") + name);
+  if (r.isValid() && r.compressionAlgorithm() == QResource::NoCompression)
+    return std::string_view(reinterpret_cast<const char*>(r.data()), static_cast<size_t>(r.size()));
+  kept = ResourceBytes(name);
+  return kept;
+}
+
 // A bitmap of the program's own, decoded once for the whole run.
 TBitmap32 DecodedResource(const char* name, TBitmap32 fallback) {
-  std::optional<TBitmap32> b = ReadBmp(ResourceBytes(name));
+  std::string kept;
+  std::optional<TBitmap32> b = ReadBmp(ResourceView(name, kept));
   return b ? std::move(*b) : std::move(fallback);
 }
 } // namespace
@@ -78,13 +90,14 @@ TBitmap32 TBaseSkin::BuiltInBorder() {
 
 namespace {
 struct TBuiltInPackage {
-  std::string bytes;
+  std::string kept;
+  std::string_view bytes;
   std::vector<std::pair<std::string, std::shared_ptr<const TBitmap32>>> bitmaps;
 };
 
 TBuiltInPackage ReadBuiltInPackage() {
   TBuiltInPackage p;
-  p.bytes = ResourceBytes("DefNewSkin.zvs");
+  p.bytes = ResourceView("DefNewSkin.zvs", p.kept);
   TViewStream stream(p.bytes);
   TPKZIP zip;
   if (!zip.Read(&stream))
