@@ -90,15 +90,18 @@ TBitmap32 TBaseSkin::BuiltInBorder() {
 
 namespace {
 struct TBuiltInPackage {
+  TBuiltInPackage() = default;
+  TBuiltInPackage(const TBuiltInPackage&) = delete; // `bytes` may point into `kept`
+  TBuiltInPackage& operator=(const TBuiltInPackage&) = delete;
   std::string kept;
   std::string_view bytes;
   std::vector<std::pair<std::string, std::shared_ptr<const TBitmap32>>> bitmaps;
 };
 
-TBuiltInPackage ReadBuiltInPackage() {
-  TBuiltInPackage p;
-  p.bytes = ResourceView("DefNewSkin.zvs", p.kept);
-  TViewStream stream(p.bytes);
+std::shared_ptr<const TBuiltInPackage> ReadBuiltInPackage() {
+  auto p = std::make_shared<TBuiltInPackage>();
+  p->bytes = ResourceView("DefNewSkin.zvs", p->kept);
+  TViewStream stream(p->bytes);
   TPKZIP zip;
   if (!zip.Read(&stream))
     return p; // told when the window builds it
@@ -108,7 +111,7 @@ TBuiltInPackage ReadBuiltInPackage() {
       continue;
     zip.Extract(i);
     if (std::optional<TBitmap32> b = ReadBmp(zip.Entries[i].Data))
-      p.bitmaps.emplace_back(name, std::make_shared<const TBitmap32>(std::move(*b)));
+      p->bitmaps.emplace_back(name, std::make_shared<const TBitmap32>(std::move(*b)));
     std::string().swap(zip.Entries[i].Data);
   }
   return p;
@@ -121,7 +124,7 @@ std::shared_future<std::shared_ptr<const TBuiltInPackage>> g_builtIn; // guarded
 std::shared_future<std::shared_ptr<const TBuiltInPackage>> BuiltInReading(std::launch how) {
   std::lock_guard<std::mutex> guard(g_builtInLock);
   if (!g_builtIn.valid())
-    g_builtIn = std::async(how, [] { return std::make_shared<const TBuiltInPackage>(ReadBuiltInPackage()); }).share();
+    g_builtIn = std::async(how, ReadBuiltInPackage).share();
   return g_builtIn;
 }
 
