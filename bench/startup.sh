@@ -2,6 +2,8 @@
 # Start-up to a shown main window and an orderly exit, against the smallest Qt program that does
 # the same, both under Xvfb and in a D-Bus session of their own, as on a desktop (without one, Qt
 # starts dbus-launch for the program's media-player interface). Usage: bench/startup.sh [build folder]
+# [earlier player]: an earlier build's zelvar-player, this one's and the peer start in turn, 80 times each,
+# and the medians are compared (back-to-back runs of one program drift more than the change).
 set -euo pipefail
 build=${1:-build}
 home=$(mktemp -d)
@@ -11,6 +13,24 @@ xvfb=$!
 sleep 1
 mkdir -m 700 "$home/run"
 export DISPLAY=:97 ZELVAR_HOME=$home XDG_RUNTIME_DIR=$home/run ZELVAR_QUIT_AFTER_START=1
+if [ -n "${2:-}" ]; then
+  dbus-run-session -- python3 - "$2" "$build/bin/zelvar-player" "$build/bench/zv_peer_qt_window" <<'EOF'
+import statistics, subprocess, sys, time
+names = ["earlier", "player", "peer"]
+times = {n: [] for n in names}
+for i in range(83):
+    for name, prog in zip(names, sys.argv[1:]):
+        start = time.perf_counter()
+        subprocess.run([prog], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        if i >= 3:  # warm-ups
+            times[name].append((time.perf_counter() - start) * 1000)
+median = {n: statistics.median(t) for n, t in times.items()}
+for n in names:
+    print(f"{n:8} median {median[n]:.1f} ms")
+print(f"ratio to the peer: earlier {median['earlier'] / median['peer']:.2f}, player {median['player'] / median['peer']:.2f}")
+EOF
+  exit
+fi
 dbus-run-session -- hyperfine --warmup 3 --runs 30 -N \
   "$build/bin/zelvar" \
   "$build/bench/zv_peer_qt_window"
