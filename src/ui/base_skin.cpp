@@ -107,7 +107,7 @@ std::shared_ptr<const TBuiltInPackage> ReadBuiltInPackage() {
     return p; // told when the window builds it
   for (size_t i = 0; i < zip.Entries.size(); ++i) {
     const std::string& name = zip.Entries[i].Name;
-    if (name.size() < 4 || !SameText(std::string_view(name).substr(name.size() - 4), ".bmp"))
+    if (!EndsText(".bmp", name))
       continue;
     zip.Extract(i);
     if (std::optional<TBitmap32> b = ReadBmp(zip.Entries[i].Data))
