@@ -26,6 +26,7 @@
 #include "platform/win_irc.h"
 #include "platform/winamp_bridge.h"
 #include "playback/direct_show_helper.h"
+#include "playback/engine/gst_engine.h"
 #include "playback/main_window_api.h"
 #include "playback/player.h"
 #include "playback/sound_out.h"
@@ -192,7 +193,8 @@ void TCore::FreeFileTypeIntegrator() {
 }
 
 TMediaInfoContext TCore::MediaInfoContext() {
-  static TGstMediaDetector detector; // stateless, shared by every reader
+  // Stateless, shared by every reader; it finds the program's own elements as playback does.
+  static TGstMediaDetector detector(TGstMediaDetector::kDefaultTimeoutSeconds, eng::StartGStreamer);
   TMediaInfoContext context;
   context.detector = &detector;
   context.playlistCount = [this] { return playlist_ ? playlist_->Count() : 0; };

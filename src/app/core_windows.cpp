@@ -156,7 +156,7 @@ void TCore::ShowOSD(const std::string& text) {
 }
 
 void TCore::CreateEngineControl() {
-  engine_ = std::make_unique<eng::TGstEngine>();
+  engine_ = std::make_unique<eng::TGstEngine>(eng::TGstStart::OnFirstUse);
   dispatcher_.reset(new TQtDispatcher());
   TEngineHost host;
   host.prefs = prefs_.get();

@@ -15,13 +15,21 @@
 
 namespace zv {
 
+namespace {
+constexpr int kEngineWarmUpDelayMs = 500;
+} // namespace
+
 int RunApplication(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   if (int rc = 0; AnswerWithoutStarting(args, rc))
     return rc;
 
   ChooseQtPlatform();
-  eng::TEngineWarmUp engine; // GStreamer starts beside the window
+  // GStreamer starts beside the window when the command line has something to open; a start with
+  // nothing to open shows its window first and starts it a little later, while the user chooses.
+  eng::TEngineWarmUp engine;
+  if (args.size() > 1)
+    engine.Start();
   TApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
 
@@ -51,6 +59,10 @@ int RunApplication(int argc, char** argv) {
         if (!core.ExitRequested())
           core.ProcessCmdLine(args);
         Log("=== Application is responsible");
+        QTimer::singleShot(kEngineWarmUpDelayMs, &core, [&engine, &core] {
+          if (!core.ExitRequested())
+            engine.Start();
+        });
         if (const char* quit = std::getenv("ZELVAR_QUIT_AFTER_START"); quit && *quit)
           QTimer::singleShot(0, &core, [&core] { core.RequestExit(); });
         // An exit asked for during the start-up was seen by no loop yet: leave at once.

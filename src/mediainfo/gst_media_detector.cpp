@@ -244,11 +244,15 @@ bool IsTextCaps(const char* name) {
 } // namespace
 
 bool TGstMediaDetector::Detect(const std::string& fileName, std::vector<TDetectedStream>& streams) {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!gst_is_initialized())
-      gst_init(nullptr, nullptr);
-  });
+  if (start_) {
+    start_();
+  } else {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    });
+  }
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(fileName, ec).string();
   if (!std::filesystem::is_regular_file(absolute, ec))

@@ -9,11 +9,15 @@ namespace zv {
 // and the file's title and artist tags.
 class TGstMediaDetector : public IMediaDetector {
 public:
-  explicit TGstMediaDetector(int timeoutSeconds = 5) : timeout_(timeoutSeconds) {}
+  static constexpr int kDefaultTimeoutSeconds = 5;
+  // `start` starts GStreamer for the program (plain initialisation without it).
+  explicit TGstMediaDetector(int timeoutSeconds = kDefaultTimeoutSeconds, void (*start)() = nullptr)
+      : timeout_(timeoutSeconds), start_(start) {}
   bool Detect(const std::string& fileName, std::vector<TDetectedStream>& streams) override;
 
 private:
   int timeout_;
+  void (*start_)();
 };
 
 } // namespace zv

@@ -170,8 +170,8 @@ void TOptiText::Draw(TBitmap32& canvas) {
 }
 
 void TOptiText::DrawOver(QPainter& p) {
-  if (font_)
-    return;
+  if (font_ || shown_.empty())
+    return; // the skin's own font draws it, or there is nothing to draw (no face is loaded for it)
   // The system look: bold 8-point white, cut from the end until it fits, centred at the top.
   QFont f("Tahoma");
   f.setPointSize(8);

@@ -82,13 +82,19 @@ QFont TOSDPanel::RunFont(int style) const {
 void TOSDPanel::Relayout() {
   lines_.clear();
   shape_ = QRegion();
+  const std::vector<std::string> texts = OsdLines(text_);
+  if (texts.empty()) {
+    // Nothing to show: the font is not measured (the first measure of a face loads it).
+    hide();
+    return;
+  }
   // The style starts from the font's own for every text and carries from line to line.
   int style =
       (font_.bold() ? kOsdBold : 0) | (font_.italic() ? kOsdItalic : 0) | (font_.underline() ? kOsdUnderline : 0);
   const int lineHeight = QFontMetrics(font_).height();
   const qreal corner = (font_.pointSizeF() > 0 ? font_.pointSizeF() : font_.pixelSize()) + 2;
   int running = 1;
-  for (const std::string& text : OsdLines(text_)) {
+  for (const std::string& text : texts) {
     TLine line;
     line.runs = OsdRuns(text, style);
     for (const TOsdRun& run : line.runs)
@@ -101,10 +107,6 @@ void TOSDPanel::Relayout() {
     rounded.addRoundedRect(QRectF(line.x, line.y - 2, line.w, line.h + 4), corner / 2, corner / 2);
     shape_ += QRegion(rounded.toFillPolygon().toPolygon());
     lines_.push_back(std::move(line));
-  }
-  if (lines_.empty()) {
-    hide();
-    return;
   }
   background_ = solid_ ? solidColour_ : samplePicture ? samplePicture() : QColor(Qt::black);
   const int height = running;

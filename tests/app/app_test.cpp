@@ -169,6 +169,25 @@ TEST_F(Run, InfoWithoutADisplayPrintsTheReportWithoutTheUserInterface) {
   EXPECT_FALSE(std::filesystem::exists(home.file("ZV.xml"))) << "nothing is saved";
 }
 
+TEST_F(Run, GStreamerStartsWithTheWindowOnlyWhenTheCommandLineOpensSomething) {
+  // GStreamer's log file is made by its start: a start with nothing to open leaves without it.
+  struct Case {
+    std::vector<std::string> args;
+    bool started;
+  };
+  const Case cases[] = {{{kBinary}, false}, {{kBinary, home.file("missing film.avi")}, true}};
+  for (const Case& c : cases) {
+    const std::string log = home.file("gst.log");
+    std::filesystem::remove(log);
+    std::vector<std::string> env = Env();
+    env.push_back("GST_DEBUG=GST_INIT:4");
+    env.push_back("GST_DEBUG_FILE=" + log);
+    auto r = zvtest::RunProgram(c.args, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(zvtest::ReadFile(log).find("Initializing GStreamer") != std::string::npos, c.started) << c.args.size();
+  }
+}
+
 TEST_F(Run, WithoutADisplayTheOffscreenPlatformIsChosen) {
   std::vector<std::string> env = Env();
   env.erase(std::remove(env.begin(), env.end(), "QT_QPA_PLATFORM=offscreen"), env.end());

@@ -153,7 +153,6 @@ GstElement* MakeAudioRendererBin(GstElement* sink, GError** error) {
   return bin;
 }
 
-namespace {
 void StartGStreamer() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -166,17 +165,29 @@ void StartGStreamer() {
     zv::RegisterAvAudioDecoder();
   });
 }
-} // namespace
 
-TEngineWarmUp::TEngineWarmUp() : thread_(StartGStreamer) {}
+void TEngineWarmUp::Start() {
+  if (!thread_.joinable())
+    thread_ = std::thread(StartGStreamer);
+}
 
-TEngineWarmUp::~TEngineWarmUp() { thread_.join(); }
+TEngineWarmUp::~TEngineWarmUp() {
+  if (thread_.joinable())
+    thread_.join();
+}
 
-TGstEngine::TGstEngine() { StartGStreamer(); }
+TGstEngine::TGstEngine(TGstStart start) {
+  if (start == TGstStart::Now)
+    StartGStreamer();
+}
 
-std::unique_ptr<IGraph> TGstEngine::CreateGraph() { return std::make_unique<TGstGraph>(); }
+std::unique_ptr<IGraph> TGstEngine::CreateGraph() {
+  StartGStreamer();
+  return std::make_unique<TGstGraph>();
+}
 
 std::shared_ptr<IFilter> TGstEngine::CreateFilter(const TGuid& classId) {
+  StartGStreamer();
   for (const TKnownClass& k : kKnown) {
     if (*k.cls != classId)
       continue;
@@ -228,6 +239,7 @@ std::string TGstEngine::FilterFriendlyName(const TGuid& classId) {
 }
 
 TFilterDescription TGstEngine::DescribeFilter(const TGuid& classId) {
+  StartGStreamer();
   TFilterDescription d;
   // The factory of the class: a known class's own, or the one whose name the class comes from.
   std::string factoryName;
@@ -279,6 +291,7 @@ std::vector<TFactoryEntry> TGstEngine::Factories() {
       "decodebin3",   "uridecodebin",   "uridecodebin3",   "parsebin",    "playbin",         "playbin3",
       "urisourcebin", "concat",         "streamiddemux",   "autoconvert", "autovideoconvert"};
   static const char* const kKinds[] = {"Decoder", "Demuxer", "Parser", "Filter", "Effect", "Converter"};
+  StartGStreamer();
   std::vector<TFactoryEntry> list;
   GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_ANY, GST_RANK_NONE);
   for (GList* l = all; l; l = l->next) {
@@ -306,6 +319,7 @@ std::vector<TFactoryEntry> TGstEngine::Factories() {
 }
 
 bool TGstEngine::GrabFrame(const std::string& file, int64_t position, TFrame& frame, int timeoutMs) {
+  StartGStreamer();
   return GrabFrameWithGst(file, position, frame, timeoutMs);
 }
 
@@ -337,6 +351,7 @@ std::string DeviceName(GstDevice* d) {
 } // namespace
 
 std::vector<TAudioDevice> TGstEngine::AudioDevices() {
+  StartGStreamer();
   std::vector<TAudioDevice> list{{"Default DirectSound Device", classes::DirectSoundRenderer}};
   for (GstDevice* d : CurrentSinks()) {
     list.push_back({DeviceName(d), classes::DirectSoundRenderer});
@@ -346,6 +361,7 @@ std::vector<TAudioDevice> TGstEngine::AudioDevices() {
 }
 
 std::shared_ptr<IFilter> TGstEngine::CreateAudioRenderer(const std::string& device) {
+  StartGStreamer();
   GstElement* sink = nullptr;
   for (GstDevice* d : CurrentSinks()) {
     // The first device of the name (case ignored), as the list shows it.
@@ -374,6 +390,7 @@ void TGstEngine::WatchAudioDevices(std::function<void(const std::string&)> remov
   onRemoved_ = nullptr;
   if (!removed)
     return;
+  StartGStreamer();
   onRemoved_ = new std::function<void(const std::string&)>(std::move(removed));
   watcher_ = gst_device_monitor_new();
   gst_device_monitor_add_filter(watcher_, "Audio/Sink", nullptr);
@@ -399,11 +416,15 @@ void TGstEngine::WatchAudioDevices(std::function<void(const std::string&)> remov
 
 TGstEngine::~TGstEngine() { WatchAudioDevices(nullptr); }
 
-std::unique_ptr<ISoundClip> TGstEngine::CreateSoundClip() { return std::make_unique<TGstSoundClip>(); }
+std::unique_ptr<ISoundClip> TGstEngine::CreateSoundClip() {
+  StartGStreamer();
+  return std::make_unique<TGstSoundClip>();
+}
 
 void TGstEngine::SetForcedSampleRate(int rate) { g_forcedRate.store(rate > 0 ? rate : 0); }
 
 bool TGstEngine::LoadPlugin(const std::string& path) {
+  StartGStreamer();
   GError* err = nullptr;
   GstPlugin* plugin = gst_plugin_load_file(path.c_str(), &err);
   if (err)

@@ -10,11 +10,17 @@
 
 namespace eng {
 
-// The engine over GStreamer. Creating it initialises GStreamer once for the process and registers
-// the program's own elements.
+// Initialises GStreamer once for the process (its registry read) and registers the program's own
+// elements; later calls return at once, calls made meanwhile wait for the first.
+void StartGStreamer();
+
+enum class TGstStart { Now, OnFirstUse };
+
+// The engine over GStreamer. GStreamer is started when the engine is made, or, for a program that
+// may never play anything, by the first call that needs it.
 class TGstEngine : public IEngine {
 public:
-  TGstEngine();
+  explicit TGstEngine(TGstStart start = TGstStart::Now);
   ~TGstEngine() override;
   std::unique_ptr<IGraph> CreateGraph() override;
   std::shared_ptr<IFilter> CreateFilter(const TGuid& classId) override;
@@ -36,12 +42,13 @@ private:
   std::function<void(const std::string&)>* onRemoved_ = nullptr;
 };
 
-// Starts GStreamer (its registry read, the program's own elements registered) on a thread of its
-// own while the window is being made; the first engine waits for it. Joined when it goes.
+// Starts GStreamer on a thread of its own, so that the first file opened does not wait for it; an
+// engine call made meanwhile waits for it. Started once, joined when it goes.
 class TEngineWarmUp {
 public:
-  TEngineWarmUp();
+  TEngineWarmUp() = default;
   ~TEngineWarmUp();
+  void Start();
   TEngineWarmUp(const TEngineWarmUp&) = delete;
   TEngineWarmUp& operator=(const TEngineWarmUp&) = delete;
 
