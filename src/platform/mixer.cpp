@@ -4,7 +4,10 @@
 #include "core/session_log.h"
 
 #include <algorithm>
+#include <alloca.h>
 #include <alsa/asoundlib.h>
+#include <cstring>
+#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 #include <vector>
@@ -13,43 +16,108 @@ namespace zv {
 
 namespace {
 
+// The sound server's and the sound card's libraries are loaded when the mixer is first used, not
+// with the program: most starts never change the system volume.
+// clang-format off
+#define ZV_PULSE_FUNCTIONS(X)                                                                                          \
+  X(pa_context_connect) X(pa_context_disconnect) X(pa_context_errno) X(pa_context_get_server_info)                     \
+  X(pa_context_get_sink_info_by_name) X(pa_context_get_sink_input_info_list) X(pa_context_get_state) X(pa_context_new) \
+  X(pa_context_set_sink_input_volume) X(pa_context_set_sink_volume_by_name) X(pa_context_set_state_callback)           \
+  X(pa_context_unref) X(pa_cvolume_set) X(pa_operation_get_state) X(pa_operation_unref) X(pa_proplist_gets)            \
+  X(pa_threaded_mainloop_free) X(pa_threaded_mainloop_get_api) X(pa_threaded_mainloop_lock)                            \
+  X(pa_threaded_mainloop_new) X(pa_threaded_mainloop_signal) X(pa_threaded_mainloop_start)                             \
+  X(pa_threaded_mainloop_stop) X(pa_threaded_mainloop_unlock) X(pa_threaded_mainloop_wait)
+#define ZV_ALSA_FUNCTIONS(X)                                                                                           \
+  X(snd_mixer_attach) X(snd_mixer_close) X(snd_mixer_find_selem) X(snd_mixer_load) X(snd_mixer_open)                  \
+  X(snd_mixer_selem_get_playback_volume) X(snd_mixer_selem_get_playback_volume_range)                                  \
+  X(snd_mixer_selem_has_playback_volume) X(snd_mixer_selem_id_set_index) X(snd_mixer_selem_id_set_name)                \
+  X(snd_mixer_selem_id_sizeof) X(snd_mixer_selem_register) X(snd_mixer_selem_set_playback_volume_all)
+// clang-format on
+#define ZV_DECLARE_FUNCTION(name) decltype(&::name) name = nullptr;
+struct TPulseApi {
+  ZV_PULSE_FUNCTIONS(ZV_DECLARE_FUNCTION)
+};
+struct TAlsaApi {
+  ZV_ALSA_FUNCTIONS(ZV_DECLARE_FUNCTION)
+};
+#undef ZV_DECLARE_FUNCTION
+
+// The library, loaded once for the process and kept; none (and a line in the log) when it is missing.
+void* OpenLibrary(const char* name) {
+  void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!handle)
+    Log(std::string("Mixer: ") + name + " could not be loaded");
+  return handle;
+}
+
+// Each table's functions, resolved at its first use; none when the library or one of them is missing.
+#define ZV_RESOLVE_FUNCTION(name)                                                                                      \
+  all = all && (api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, #name)));
+const TPulseApi* PulseApi() {
+  static const TPulseApi* loaded = [] {
+    static TPulseApi api;
+    void* handle = OpenLibrary("libpulse.so.0");
+    bool all = handle != nullptr;
+    ZV_PULSE_FUNCTIONS(ZV_RESOLVE_FUNCTION)
+    return all ? &api : nullptr;
+  }();
+  return loaded;
+}
+const TAlsaApi* AlsaApi() {
+  static const TAlsaApi* loaded = [] {
+    static TAlsaApi api;
+    void* handle = OpenLibrary("libasound.so.2");
+    bool all = handle != nullptr;
+    ZV_ALSA_FUNCTIONS(ZV_RESOLVE_FUNCTION)
+    return all ? &api : nullptr;
+  }();
+  return loaded;
+}
+#undef ZV_RESOLVE_FUNCTION
+
+// Only after a successful load.
+const TPulseApi& Pa() { return *PulseApi(); }
+const TAlsaApi& Snd() { return *AlsaApi(); }
+
 void MixerError(uint32_t code, const char* call) { Log(Format("!Mixer Error:[%.8x] %s", code, call)); }
 
 // The sound server, through libpulse's threaded main loop; every call waits for its answer.
 class TPulseMixer : public IMixerBackend {
 public:
   bool Connect() {
-    loop_ = pa_threaded_mainloop_new();
+    if (!PulseApi())
+      return false;
+    loop_ = Pa().pa_threaded_mainloop_new();
     if (!loop_)
       return false;
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Zelvar");
+    context_ = Pa().pa_context_new(Pa().pa_threaded_mainloop_get_api(loop_), "Zelvar");
     if (!context_)
       return false;
-    pa_context_set_state_callback(
+    Pa().pa_context_set_state_callback(
         context_,
-        [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        [](pa_context*, void* loop) { Pa().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
         loop_);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    if (Pa().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
       return false;
-    if (pa_threaded_mainloop_start(loop_) < 0)
+    if (Pa().pa_threaded_mainloop_start(loop_) < 0)
       return false;
-    pa_threaded_mainloop_lock(loop_);
+    Pa().pa_threaded_mainloop_lock(loop_);
     pa_context_state_t state;
-    while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
-      pa_threaded_mainloop_wait(loop_);
-    pa_threaded_mainloop_unlock(loop_);
+    while ((state = Pa().pa_context_get_state(context_)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+      Pa().pa_threaded_mainloop_wait(loop_);
+    Pa().pa_threaded_mainloop_unlock(loop_);
     return state == PA_CONTEXT_READY;
   }
 
   ~TPulseMixer() override {
     if (loop_)
-      pa_threaded_mainloop_stop(loop_);
+      Pa().pa_threaded_mainloop_stop(loop_);
     if (context_) {
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      Pa().pa_context_disconnect(context_);
+      Pa().pa_context_unref(context_);
     }
     if (loop_)
-      pa_threaded_mainloop_free(loop_);
+      Pa().pa_threaded_mainloop_free(loop_);
   }
 
   std::optional<uint32_t> Read(TLine line) override {
@@ -67,16 +135,16 @@ public:
       if (cur.empty())
         return;
       pa_cvolume cv;
-      pa_cvolume_set(&cv, cur.front().channels, v);
-      Wait(pa_context_set_sink_volume_by_name(context_, defaultSink_.c_str(), &cv, Done, this),
+      Pa().pa_cvolume_set(&cv, cur.front().channels, v);
+      Wait(Pa().pa_context_set_sink_volume_by_name(context_, defaultSink_.c_str(), &cv, Done, this),
            "pa_context_set_sink_volume_by_name");
     } else {
       std::vector<uint32_t> indexes;
       std::vector<pa_cvolume> cur = StreamVolumes(&indexes);
       for (size_t i = 0; i < indexes.size(); ++i) {
         pa_cvolume cv;
-        pa_cvolume_set(&cv, cur[i].channels, v);
-        Wait(pa_context_set_sink_input_volume(context_, indexes[i], &cv, Done, this),
+        Pa().pa_cvolume_set(&cv, cur[i].channels, v);
+        Wait(Pa().pa_context_set_sink_input_volume(context_, indexes[i], &cv, Done, this),
              "pa_context_set_sink_input_volume");
       }
     }
@@ -87,52 +155,52 @@ private:
     auto* m = static_cast<TPulseMixer*>(self);
     if (!success)
       m->failed_ = true;
-    pa_threaded_mainloop_signal(m->loop_, 0);
+    Pa().pa_threaded_mainloop_signal(m->loop_, 0);
   }
 
   // Runs an operation to its end; the loop's lock is held by the caller.
   void Wait(pa_operation* op, const char* call) {
     failed_ = false;
     if (!op) {
-      MixerError(static_cast<uint32_t>(pa_context_errno(context_)), call);
+      MixerError(static_cast<uint32_t>(Pa().pa_context_errno(context_)), call);
       return;
     }
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-      pa_threaded_mainloop_wait(loop_);
-    pa_operation_unref(op);
+    while (Pa().pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+      Pa().pa_threaded_mainloop_wait(loop_);
+    Pa().pa_operation_unref(op);
     if (failed_)
-      MixerError(static_cast<uint32_t>(pa_context_errno(context_)), call);
+      MixerError(static_cast<uint32_t>(Pa().pa_context_errno(context_)), call);
   }
 
   struct TLocked {
-    explicit TLocked(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
-    ~TLocked() { pa_threaded_mainloop_unlock(loop); }
+    explicit TLocked(pa_threaded_mainloop* l) : loop(l) { Pa().pa_threaded_mainloop_lock(loop); }
+    ~TLocked() { Pa().pa_threaded_mainloop_unlock(loop); }
     pa_threaded_mainloop* loop;
   };
 
   std::vector<pa_cvolume> MasterVolumes() {
     TLocked lock(loop_);
     defaultSink_.clear();
-    Wait(pa_context_get_server_info(
+    Wait(Pa().pa_context_get_server_info(
              context_,
              [](pa_context*, const pa_server_info* info, void* self) {
                auto* m = static_cast<TPulseMixer*>(self);
                if (info && info->default_sink_name)
                  m->defaultSink_ = info->default_sink_name;
-               pa_threaded_mainloop_signal(m->loop_, 0);
+               Pa().pa_threaded_mainloop_signal(m->loop_, 0);
              },
              this),
          "pa_context_get_server_info");
     found_.clear();
     if (defaultSink_.empty())
       return found_;
-    Wait(pa_context_get_sink_info_by_name(
+    Wait(Pa().pa_context_get_sink_info_by_name(
              context_, defaultSink_.c_str(),
              [](pa_context*, const pa_sink_info* info, int eol, void* self) {
                auto* m = static_cast<TPulseMixer*>(self);
                if (info && !eol)
                  m->found_.push_back(info->volume);
-               pa_threaded_mainloop_signal(m->loop_, 0);
+               Pa().pa_threaded_mainloop_signal(m->loop_, 0);
              },
              this),
          "pa_context_get_sink_info_by_name");
@@ -144,18 +212,18 @@ private:
     TLocked lock(loop_);
     found_.clear();
     foundIndex_.clear();
-    Wait(pa_context_get_sink_input_info_list(
+    Wait(Pa().pa_context_get_sink_input_info_list(
              context_,
              [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
                auto* m = static_cast<TPulseMixer*>(self);
                if (info && !eol && info->has_volume) {
-                 const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                 const char* pid = Pa().pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
                  if (pid && std::to_string(getpid()) == pid) {
                    m->found_.push_back(info->volume);
                    m->foundIndex_.push_back(info->index);
                  }
                }
-               pa_threaded_mainloop_signal(m->loop_, 0);
+               Pa().pa_threaded_mainloop_signal(m->loop_, 0);
              },
              this),
          "pa_context_get_sink_input_info_list");
@@ -176,28 +244,30 @@ private:
 class TAlsaMixer : public IMixerBackend {
 public:
   bool Open() {
+    if (!AlsaApi())
+      return false;
     int r;
-    if ((r = snd_mixer_open(&mixer_, 0)) < 0)
+    if ((r = Snd().snd_mixer_open(&mixer_, 0)) < 0)
       return Fail(r, "snd_mixer_open");
-    if ((r = snd_mixer_attach(mixer_, "default")) < 0)
+    if ((r = Snd().snd_mixer_attach(mixer_, "default")) < 0)
       return Fail(r, "snd_mixer_attach");
-    if ((r = snd_mixer_selem_register(mixer_, nullptr, nullptr)) < 0)
+    if ((r = Snd().snd_mixer_selem_register(mixer_, nullptr, nullptr)) < 0)
       return Fail(r, "snd_mixer_selem_register");
-    if ((r = snd_mixer_load(mixer_)) < 0)
+    if ((r = Snd().snd_mixer_load(mixer_)) < 0)
       return Fail(r, "snd_mixer_load");
     return true;
   }
   ~TAlsaMixer() override {
     if (mixer_)
-      snd_mixer_close(mixer_);
+      Snd().snd_mixer_close(mixer_);
   }
 
   std::optional<uint32_t> Read(TLine line) override {
     snd_mixer_elem_t* e = Element(line);
     long min = 0, max = 0, v = 0;
-    if (!e || snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 || max <= min)
+    if (!e || Snd().snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 || max <= min)
       return std::nullopt;
-    if (int r = snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &v); r < 0) {
+    if (int r = Snd().snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &v); r < 0) {
       MixerError(static_cast<uint32_t>(r), "snd_mixer_selem_get_playback_volume");
       return std::nullopt;
     }
@@ -207,11 +277,11 @@ public:
   void Write(TLine line, uint32_t value) override {
     snd_mixer_elem_t* e = Element(line);
     long min = 0, max = 0;
-    if (!e || snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 || max <= min)
+    if (!e || Snd().snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 || max <= min)
       return;
     const long v =
         min + static_cast<long>(uint64_t{std::min<uint32_t>(value, 65535)} * static_cast<uint64_t>(max - min) / 65535);
-    if (int r = snd_mixer_selem_set_playback_volume_all(e, v); r < 0)
+    if (int r = Snd().snd_mixer_selem_set_playback_volume_all(e, v); r < 0)
       MixerError(static_cast<uint32_t>(r), "snd_mixer_selem_set_playback_volume_all");
   }
 
@@ -221,12 +291,12 @@ private:
     return false;
   }
   snd_mixer_elem_t* Element(TLine line) {
-    snd_mixer_selem_id_t* id;
-    snd_mixer_selem_id_alloca(&id);
-    snd_mixer_selem_id_set_index(id, 0);
-    snd_mixer_selem_id_set_name(id, line == TLine::Master ? "Master" : "PCM");
-    snd_mixer_elem_t* e = snd_mixer_find_selem(mixer_, id);
-    return e && snd_mixer_selem_has_playback_volume(e) ? e : nullptr;
+    auto* id = static_cast<snd_mixer_selem_id_t*>(alloca(Snd().snd_mixer_selem_id_sizeof()));
+    std::memset(id, 0, Snd().snd_mixer_selem_id_sizeof());
+    Snd().snd_mixer_selem_id_set_index(id, 0);
+    Snd().snd_mixer_selem_id_set_name(id, line == TLine::Master ? "Master" : "PCM");
+    snd_mixer_elem_t* e = Snd().snd_mixer_find_selem(mixer_, id);
+    return e && Snd().snd_mixer_selem_has_playback_volume(e) ? e : nullptr;
   }
   snd_mixer_t* mixer_ = nullptr;
 };
