@@ -1,5 +1,7 @@
 #include "filters/picture_draw.h"
 
+#include "core/shared_library.h"
+
 #include <algorithm>
 #include <cstring>
 #include <libyuv/convert_argb.h>
@@ -14,13 +16,35 @@ constexpr int kBand = 16;
 // Larger pictures or windows than any screen are refused.
 constexpr int kMaxSide = 16384;
 
-const libyuv::YuvConstants* Matrix(const TPictureSource& s) {
+// libyuv is loaded with the first picture drawn.
+// clang-format off
+#define ZV_YUV_FUNCTIONS(X)                                                                                            \
+  X(ARGBCopy) X(ARGBScale) X(I420ToARGBMatrix) X(NV12ToARGBMatrix)                                                     \
+  X(kYuvI601Constants) X(kYuvJPEGConstants) X(kYuvH709Constants) X(kYuvF709Constants) X(kYuv2020Constants)            \
+  X(kYuvV2020Constants)
+// clang-format on
+#define ZV_DECLARE_YUV(name) decltype(&libyuv::name) name = nullptr;
+struct TYuvApi {
+  ZV_YUV_FUNCTIONS(ZV_DECLARE_YUV)
+};
+#undef ZV_DECLARE_YUV
+
+const TYuvApi* Yuv() {
+  static const TYuvApi* loaded = LoadLibraryTable<TYuvApi>("libyuv.so.0", [](TYuvApi& api, void* handle) {
+    bool all = true;
+    ZV_YUV_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
+    return all;
+  });
+  return loaded;
+}
+
+const libyuv::YuvConstants* Matrix(const TYuvApi& yuv, const TPictureSource& s) {
   switch (s.matrix) {
-  case TColourMatrix::Bt709: return s.fullRange ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
-  case TColourMatrix::Bt2020: return s.fullRange ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
+  case TColourMatrix::Bt709: return s.fullRange ? yuv.kYuvF709Constants : yuv.kYuvH709Constants;
+  case TColourMatrix::Bt2020: return s.fullRange ? yuv.kYuvV2020Constants : yuv.kYuv2020Constants;
   case TColourMatrix::Bt601: break;
   }
-  return s.fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+  return s.fullRange ? yuv.kYuvJPEGConstants : yuv.kYuvI601Constants;
 }
 
 // One channel of interleaved samples: NV12's U or V, or YUY2's Y, U or V.
@@ -173,16 +197,19 @@ bool TPictureDrawer::Draw(const TPictureSource& src, const TPictureLevels* level
   for (int i = 0; i < planes; ++i)
     if (!src.plane[static_cast<size_t>(i)] || src.stride[static_cast<size_t>(i)] <= 0)
       return false;
+  const TYuvApi* yuv = Yuv();
+  if (!yuv)
+    return false;
   const bool flip = levels && levels->flip;
   const bool tables = levels && (levels->tables.lumaUsed || levels->tables.chromaUsed);
   const int h = flip ? -dstHeight : dstHeight; // a negative height turns the picture upside down
   std::lock_guard<std::mutex> guard(lock_);
   if (src.format == TPixelFormat::BGRx) {
     if (dstWidth == src.width && dstHeight == src.height)
-      libyuv::ARGBCopy(src.plane[0], static_cast<int>(src.stride[0]), dst, static_cast<int>(dstStride), dstWidth, h);
+      yuv->ARGBCopy(src.plane[0], static_cast<int>(src.stride[0]), dst, static_cast<int>(dstStride), dstWidth, h);
     else
-      libyuv::ARGBScale(src.plane[0], static_cast<int>(src.stride[0]), src.width, flip ? -src.height : src.height, dst,
-                        static_cast<int>(dstStride), dstWidth, dstHeight, libyuv::kFilterBilinear);
+      yuv->ARGBScale(src.plane[0], static_cast<int>(src.stride[0]), src.width, flip ? -src.height : src.height, dst,
+                     static_cast<int>(dstStride), dstWidth, dstHeight, libyuv::kFilterBilinear);
     SetOpaque(dst, dstStride, dstWidth, dstHeight);
     return true;
   }
@@ -191,14 +218,14 @@ bool TPictureDrawer::Draw(const TPictureSource& src, const TPictureLevels* level
     const auto s = [&src](int i) { return static_cast<int>(src.stride[static_cast<size_t>(i)]); };
     switch (src.format) {
     case TPixelFormat::I420:
-      return libyuv::I420ToARGBMatrix(src.plane[0], s(0), src.plane[1], s(1), src.plane[2], s(2), dst,
-                                      static_cast<int>(dstStride), Matrix(src), dstWidth, h) == 0;
+      return yuv->I420ToARGBMatrix(src.plane[0], s(0), src.plane[1], s(1), src.plane[2], s(2), dst,
+                                   static_cast<int>(dstStride), Matrix(*yuv, src), dstWidth, h) == 0;
     case TPixelFormat::YV12:
-      return libyuv::I420ToARGBMatrix(src.plane[0], s(0), src.plane[2], s(2), src.plane[1], s(1), dst,
-                                      static_cast<int>(dstStride), Matrix(src), dstWidth, h) == 0;
+      return yuv->I420ToARGBMatrix(src.plane[0], s(0), src.plane[2], s(2), src.plane[1], s(1), dst,
+                                   static_cast<int>(dstStride), Matrix(*yuv, src), dstWidth, h) == 0;
     case TPixelFormat::NV12:
-      return libyuv::NV12ToARGBMatrix(src.plane[0], s(0), src.plane[1], s(1), dst, static_cast<int>(dstStride),
-                                      Matrix(src), dstWidth, h) == 0;
+      return yuv->NV12ToARGBMatrix(src.plane[0], s(0), src.plane[1], s(1), dst, static_cast<int>(dstStride),
+                                   Matrix(*yuv, src), dstWidth, h) == 0;
     default: break;
     }
   }
@@ -220,7 +247,8 @@ bool TPictureDrawer::DrawBands(const TPictureSource& src, const TPictureLevels* 
   const uint8_t* luma = levels && levels->tables.lumaUsed ? levels->tables.luma.data() : nullptr;
   const uint8_t* chroma = levels && levels->tables.chromaUsed ? levels->tables.chroma.data() : nullptr;
   const bool flip = levels && levels->flip;
-  const libyuv::YuvConstants* matrix = Matrix(src);
+  const TYuvApi& yuv = *Yuv();
+  const libyuv::YuvConstants* matrix = Matrix(yuv, src);
   for (int y = 0; y < dstHeight; y += kBand) {
     const int n = std::min(kBand, dstHeight - y), c0 = y / 2, c1 = std::min((y + n + 1) / 2, ch);
     FillBand(sc.y, *rows.plane[0], y, y + n, bandY, dstWidth, luma);
@@ -228,8 +256,8 @@ bool TPictureDrawer::DrawBands(const TPictureSource& src, const TPictureLevels* 
     FillBand(sc.v, *rows.plane[2], c0, c1, bandV, cw, chroma);
     // Upside down, the band's first row is the destination's row counted from the bottom.
     uint8_t* out = dst + static_cast<ptrdiff_t>(flip ? dstHeight - 1 - y : y) * dstStride;
-    libyuv::I420ToARGBMatrix(bandY, dstWidth, bandU, cw, bandV, cw, out,
-                             static_cast<int>(flip ? -dstStride : dstStride), matrix, dstWidth, n);
+    yuv.I420ToARGBMatrix(bandY, dstWidth, bandU, cw, bandV, cw, out, static_cast<int>(flip ? -dstStride : dstStride),
+                         matrix, dstWidth, n);
   }
   return true;
 }

@@ -2,12 +2,12 @@
 
 #include "core/format.h"
 #include "core/session_log.h"
+#include "core/shared_library.h"
 
 #include <algorithm>
 #include <alloca.h>
 #include <alsa/asoundlib.h>
 #include <cstring>
-#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 #include <vector>
@@ -16,8 +16,8 @@ namespace zv {
 
 namespace {
 
-// The sound server's and the sound card's libraries are loaded when the mixer is first used, not
-// with the program: most starts never change the system volume.
+// The sound server's and the sound card's libraries are loaded when the mixer is first used: most
+// starts never change the system volume.
 // clang-format off
 #define ZV_PULSE_FUNCTIONS(X)                                                                                          \
   X(pa_context_connect) X(pa_context_disconnect) X(pa_context_errno) X(pa_context_get_server_info)                     \
@@ -33,47 +33,29 @@ namespace {
   X(snd_mixer_selem_has_playback_volume) X(snd_mixer_selem_id_set_index) X(snd_mixer_selem_id_set_name)                \
   X(snd_mixer_selem_id_sizeof) X(snd_mixer_selem_register) X(snd_mixer_selem_set_playback_volume_all)
 // clang-format on
-#define ZV_DECLARE_FUNCTION(name) decltype(&::name) name = nullptr;
 struct TPulseApi {
-  ZV_PULSE_FUNCTIONS(ZV_DECLARE_FUNCTION)
+  ZV_PULSE_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
 };
 struct TAlsaApi {
-  ZV_ALSA_FUNCTIONS(ZV_DECLARE_FUNCTION)
+  ZV_ALSA_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
 };
-#undef ZV_DECLARE_FUNCTION
 
-// The library, loaded once for the process and kept; none (and a line in the log) when it is missing.
-void* OpenLibrary(const char* name) {
-  void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (!handle)
-    Log(std::string("Mixer: ") + name + " could not be loaded");
-  return handle;
-}
-
-// Each table's functions, resolved at its first use; none when the library or one of them is missing.
-#define ZV_RESOLVE_FUNCTION(name)                                                                                      \
-  all = all && (api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, #name)));
 const TPulseApi* PulseApi() {
-  static const TPulseApi* loaded = [] {
-    static TPulseApi api;
-    void* handle = OpenLibrary("libpulse.so.0");
-    bool all = handle != nullptr;
-    ZV_PULSE_FUNCTIONS(ZV_RESOLVE_FUNCTION)
-    return all ? &api : nullptr;
-  }();
+  static const TPulseApi* loaded = LoadLibraryTable<TPulseApi>("libpulse.so.0", [](TPulseApi& api, void* handle) {
+    bool all = true;
+    ZV_PULSE_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
+    return all;
+  });
   return loaded;
 }
 const TAlsaApi* AlsaApi() {
-  static const TAlsaApi* loaded = [] {
-    static TAlsaApi api;
-    void* handle = OpenLibrary("libasound.so.2");
-    bool all = handle != nullptr;
-    ZV_ALSA_FUNCTIONS(ZV_RESOLVE_FUNCTION)
-    return all ? &api : nullptr;
-  }();
+  static const TAlsaApi* loaded = LoadLibraryTable<TAlsaApi>("libasound.so.2", [](TAlsaApi& api, void* handle) {
+    bool all = true;
+    ZV_ALSA_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
+    return all;
+  });
   return loaded;
 }
-#undef ZV_RESOLVE_FUNCTION
 
 // Only after a successful load.
 const TPulseApi& Pa() { return *PulseApi(); }

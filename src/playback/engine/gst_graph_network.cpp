@@ -56,7 +56,7 @@ HRESULT TGstGraph::BeginNetworkRender(const std::string& url) {
   HRESULT hr = StartDiscovery(src, ClassOfFactory(FactoryName(reader)), url, &decoder);
   if (Failed(hr))
     return hr;
-  cancel_ = g_cancellable_new();
+  cancel_ = NewConnectionCancellable();
   watch_ = std::thread([this, decoder, url] { WatchNetwork(decoder, url); });
   return E_PENDING;
 }
@@ -121,8 +121,7 @@ void TGstGraph::StopWatch() {
     watchStop_ = true;
   }
   waitCond_.notify_all();
-  if (cancel_)
-    g_cancellable_cancel(cancel_);
+  CancelConnection(cancel_);
   if (watch_.joinable())
     watch_.join();
   if (cancel_) {

@@ -1,5 +1,6 @@
 #include "playback/engine/gst_net_source.h"
 
+#include "core/shared_library.h"
 #include "core/stream_address.h"
 
 #include <algorithm>
@@ -8,6 +9,36 @@
 #include <mutex>
 
 namespace eng {
+
+namespace {
+// clang-format off
+#define ZV_GIO_FUNCTIONS(X)                                                                                            \
+  X(g_cancellable_new) X(g_cancellable_cancel) X(g_io_error_quark) X(g_io_stream_close) X(g_resolver_error_quark)      \
+  X(g_socket_client_new) X(g_socket_client_set_timeout) X(g_socket_client_connect_to_uri)
+// clang-format on
+struct TGioApi {
+  ZV_GIO_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
+};
+
+const TGioApi* Gio() {
+  static const TGioApi* loaded = zv::LoadLibraryTable<TGioApi>("libgio-2.0.so.0", [](TGioApi& api, void* handle) {
+    bool all = true;
+    ZV_GIO_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
+    return all;
+  });
+  return loaded;
+}
+} // namespace
+
+GCancellable* NewConnectionCancellable() {
+  const TGioApi* gio = Gio();
+  return gio ? gio->g_cancellable_new() : nullptr;
+}
+
+void CancelConnection(GCancellable* cancel) {
+  if (const TGioApi* gio = Gio(); gio && cancel)
+    gio->g_cancellable_cancel(cancel);
+}
 
 GstElement* MakeNetworkSource(const std::string& url, const TNetworkLimits& limits) {
   GError* err = nullptr;
@@ -91,18 +122,22 @@ HRESULT NetworkErrorResult(const GError* error, const char* debug) {
 }
 
 HRESULT DiagnoseConnection(const std::string& url, int timeoutMs, GCancellable* cancel) {
-  GSocketClient* client = g_socket_client_new();
-  g_socket_client_set_timeout(client, static_cast<guint>(std::max(1, (timeoutMs + 999) / 1000)));
+  const TGioApi* gio = Gio();
+  if (!gio)
+    return ZV_E_NO_ANSWER;
+  GSocketClient* client = gio->g_socket_client_new();
+  gio->g_socket_client_set_timeout(client, static_cast<guint>(std::max(1, (timeoutMs + 999) / 1000)));
   guint16 port = zv::StreamScheme(url) == "https" ? 443 : 80;
   GError* err = nullptr;
-  GSocketConnection* connection = g_socket_client_connect_to_uri(client, url.c_str(), port, cancel, &err);
+  GSocketConnection* connection = gio->g_socket_client_connect_to_uri(client, url.c_str(), port, cancel, &err);
   HRESULT hr = ZV_E_NOT_HTTP;
   if (connection) {
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    // A socket connection is a GIO stream.
+    gio->g_io_stream_close(reinterpret_cast<GIOStream*>(connection), nullptr, nullptr);
     g_object_unref(connection);
-  } else if (err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) {
+  } else if (err && g_error_matches(err, gio->g_io_error_quark(), G_IO_ERROR_CONNECTION_REFUSED)) {
     hr = ZV_E_CONNECTION_REFUSED;
-  } else if (err && err->domain == G_RESOLVER_ERROR) {
+  } else if (err && err->domain == gio->g_resolver_error_quark()) {
     hr = ZV_E_HOST_NOT_FOUND;
   } else {
     hr = ZV_E_NO_ANSWER;

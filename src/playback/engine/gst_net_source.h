@@ -38,5 +38,9 @@ HRESULT NetworkErrorResult(const GError* error, const char* debug);
 // `timeoutMs`): refused, host not found, no answer, or ZV_E_NOT_HTTP when the connection is made
 // (something answers there, but not in HTTP). Cancellable.
 HRESULT DiagnoseConnection(const std::string& url, int timeoutMs, GCancellable* cancel);
+// GIO, which makes that connection, is loaded with the first network stream: a cancellable for it
+// (none when GIO cannot be loaded; DiagnoseConnection then answers "no answer"), and its cancel.
+GCancellable* NewConnectionCancellable();
+void CancelConnection(GCancellable* cancel);
 
 } // namespace eng

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <dlfcn.h>
+
+namespace zv {
+
+// A system library the program needs only for some of its work (the sound mixer, the picture
+// converter, network checks) is not linked but loaded when first needed: every library linked is
+// mapped and relocated at every start. Its functions come in a table:
+//
+//   #define ZV_FOO_FUNCTIONS(X) X(foo_open) X(foo_close)
+//   struct TFooApi {
+//     ZV_FOO_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
+//   };
+//   const TFooApi* FooApi() {
+//     static const TFooApi* loaded = LoadLibraryTable<TFooApi>("libfoo.so.1", [](TFooApi& api, void* handle) {
+//       bool all = true;
+//       ZV_FOO_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
+//       return all;
+//     });
+//     return loaded;
+//   }
+#define ZV_DECLARE_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
+#define ZV_RESOLVE_LIBRARY_FUNCTION(name)                                                                              \
+  all = all && (api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, #name)));
+
+// The library (a name with its major version), loaded once and kept for the process; none, and a
+// line in the session log, when it cannot be loaded.
+void* OpenSharedLibrary(const char* name);
+
+// The table of the library's functions, filled by `resolve(api, handle)`, which tells whether it
+// found them all; none when the library or a function is missing. Once for each table.
+template <class Api, class Resolve>
+const Api* LoadLibraryTable(const char* library, Resolve resolve) {
+  static Api api;
+  void* handle = OpenSharedLibrary(library);
+  return handle && resolve(api, handle) ? &api : nullptr;
+}
+
+} // namespace zv
