@@ -1,5 +1,7 @@
 #include "ui/base_skin.h"
 
+#include "ui/art_resources.h"
+
 #include "core/colour.h"
 #include "skin/opti_controls.h"
 
@@ -7,8 +9,6 @@
 #include "core/text_util.h"
 #include "skin/stream_pack.h"
 
-#include <QFile>
-#include <QResource>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -18,27 +18,10 @@
 namespace zv {
 
 namespace {
-std::string ResourceBytes(const char* name) {
-  QFile f(QString(":/art/") + name);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return f.readAll().toStdString();
-}
-
-// The art read at every start is kept uncompressed in the program: its bytes are read where they
-// lie. `kept` holds them when they had to be unpacked.
-std::string_view ResourceView(const char* name, std::string& kept) {
-  const QResource r(QString(":/art/") + name);
-  if (r.isValid() && r.compressionAlgorithm() == QResource::NoCompression)
-    return std::string_view(reinterpret_cast<const char*>(r.data()), static_cast<size_t>(r.size()));
-  kept = ResourceBytes(name);
-  return kept;
-}
-
 // A bitmap of the program's own, decoded once for the whole run.
 TBitmap32 DecodedResource(const char* name, TBitmap32 fallback) {
   std::string kept;
-  std::optional<TBitmap32> b = ReadBmp(ResourceView(name, kept));
+  std::optional<TBitmap32> b = ReadBmp(ArtResourceView(name, kept));
   return b ? std::move(*b) : std::move(fallback);
 }
 } // namespace
@@ -50,7 +33,7 @@ void TBaseSkin::LoadBuiltIn() {
     TBitmap32 base = DecodedResource("DefaultSkin.bmp", TBitmap32(820, 128, 0xFF808080u));
     // The same art at twice the density, when a screen will draw at it.
     if (DenseScreenPresent())
-      if (std::optional<TBitmap32> twin = ReadBmp(ResourceBytes("DefaultSkin@2x.bmp")))
+      if (std::optional<TBitmap32> twin = ReadBmp(ArtResourceBytes("DefaultSkin@2x.bmp")))
         base.SetTwin(std::make_shared<const TBitmap32>(std::move(*twin)));
     return base;
   }();
@@ -100,7 +83,7 @@ struct TBuiltInPackage {
 
 std::shared_ptr<const TBuiltInPackage> ReadBuiltInPackage() {
   auto p = std::make_shared<TBuiltInPackage>();
-  p->bytes = ResourceView("DefNewSkin.zvs", p->kept);
+  p->bytes = ArtResourceView("DefNewSkin.zvs", p->kept);
   TViewStream stream(p->bytes);
   TPKZIP zip;
   if (!zip.Read(&stream))
@@ -145,7 +128,7 @@ std::shared_ptr<const TBitmap32> TBaseSkin::BuiltInPackageBitmap(const std::stri
 
 // Kept apart from the package, so that a start on an ordinary screen never reads it.
 std::string TBaseSkin::BuiltInPackageTwin(const std::string& name) {
-  return name == "mix@2x.bmp" ? ResourceBytes("DefNewSkin@2x.bmp") : std::string();
+  return name == "mix@2x.bmp" ? ArtResourceBytes("DefNewSkin@2x.bmp") : std::string();
 }
 
 } // namespace zv

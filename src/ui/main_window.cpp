@@ -20,6 +20,7 @@
 #include "skin/opti_builder.h"
 #include "skin/plain_text.h"
 #include "ui/alert.h"
+#include "ui/art_resources.h"
 #include "ui/builtin_bars.h"
 #include "ui/command_event.h"
 #include "ui/osd_panel.h"
@@ -43,6 +44,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTime>
@@ -162,7 +164,7 @@ private:
 TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frMain");
   setAcceptDrops(true);
-  setWindowIcon(QIcon(":/art/zelvar.png"));
+  setWindowIcon(QIcon(QPixmap::fromImage(ArtPixels("zelvar.zvpx"))));
   setWindowFlag(Qt::FramelessWindowHint);
   frame_ = new TWindowFrame(*this);
   setCentralWidget(frame_);

@@ -1,6 +1,7 @@
 #include "ui/video_panel.h"
 
 #include "core/text_util.h"
+#include "ui/art_resources.h"
 #include "ui/window_geometry.h"
 
 #include <QDate>
@@ -68,7 +69,7 @@ QImage DefaultLogo() {
   // Drawn at build time with the rest of the program's art; a march logo for the week of the 8th.
   QDate today = QDate::currentDate();
   bool march = today.month() == 3 && today.day() >= 4 && today.day() <= 10;
-  QImage img(march ? ":/art/Logo8March.png" : ":/art/LogoDefault.png");
+  QImage img = ArtPixels(march ? "Logo8March.zvpx" : "LogoDefault.zvpx");
   if (img.isNull()) {
     img = QImage(300, 120, QImage::Format_RGB32);
     img.fill(Qt::black);

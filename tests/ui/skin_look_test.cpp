@@ -12,6 +12,7 @@
 #include "skin/opti_builder.h"
 #include "test_util.h"
 #include "ui/about_window.h"
+#include "ui/art_resources.h"
 #include "ui/builtin_bars.h"
 #include "ui/main_window.h"
 #include "ui/popup_menu.h"
@@ -121,6 +122,38 @@ TEST(SkinLook, TheBuiltInArtHoldsEveryNamedPiece) {
   EXPECT_NE(skin.Colour(761, 103), skin.Colour(762, 104)) << "caption text on its caption";
   EXPECT_EQ(TBaseSkin::BuiltInBorder().Width(), 24);
   EXPECT_EQ(TBaseSkin::BuiltInBorder().Height(), 53);
+}
+
+TEST(SkinLook, ThePixelPicturesOfEveryStartAreTheIconAndLogosAndDamagedOnesAreRefused) {
+  // The icon is the installed one's picture (the PNG unpremultiplies, so a step of rounding).
+  const QImage icon = ArtPixels("zelvar.zvpx");
+  const QImage png = QImage(":/art/zelvar.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(icon.size(), QSize(64, 64));
+  ASSERT_EQ(png.size(), icon.size());
+  int far = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const QRgb a = icon.pixel(x, y), b = png.pixel(x, y);
+      far += std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qAlpha(a) - qAlpha(b)) > 1;
+    }
+  EXPECT_EQ(far, 0);
+  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "a round icon: its corner shows the desktop";
+  for (const char* logo : {"LogoDefault.zvpx", "Logo8March.zvpx"}) {
+    const QImage l = ArtPixels(logo);
+    EXPECT_EQ(l.size(), QSize(300, 120)) << logo;
+    int drawn = 0;
+    for (int y = 0; y < l.height(); ++y)
+      for (int x = 0; x < l.width(); ++x)
+        drawn += l.pixel(x, y) != l.pixel(0, 0);
+    EXPECT_GT(drawn, l.width() * l.height() / 20) << logo;
+  }
+  std::string good(12 + 2 * 3 * 4, '\x7f');
+  good.replace(0, 12, std::string("ZVPX\x02\0\0\0\x03\0\0\0", 12));
+  EXPECT_EQ(PixelImage(good).size(), QSize(2, 3));
+  for (const std::string& bad :
+       {std::string(), std::string("ZVPX"), "ZVPQ" + good.substr(4), good.substr(0, 20), good + "x",
+        std::string("ZVPX\0\0\0\0\x03\0\0\0", 12), std::string("ZVPX\xff\xff\xff\x7f\x01\0\0\0", 12) + good.substr(12)})
+    EXPECT_TRUE(PixelImage(bad).isNull()) << bad.size();
 }
 
 TEST(SkinLook, TheBuiltInPackageHasTheAreasAndFontsOfItsDefinitions) {

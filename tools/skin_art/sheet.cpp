@@ -574,6 +574,23 @@ std::string ToBmp(const QImage& image) {
   return zv::WriteBmp(b);
 }
 
+std::string PixelBytes(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  std::string out = "ZVPX";
+  const auto put32 = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put32(static_cast<uint32_t>(argb.width()));
+  put32(static_cast<uint32_t>(argb.height()));
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      put32(row[x]);
+  }
+  return out;
+}
+
 std::string PngBytes(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);

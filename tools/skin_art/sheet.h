@@ -40,6 +40,9 @@ QImage DrawSpringLogo(QSize size);
 
 std::string ToBmp(const QImage& image);
 std::string PngBytes(const QImage& image);
+// The program's plain pixel pictures ("ZVPX", width, height, premultiplied ARGB rows), shown from
+// where they lie in the program.
+std::string PixelBytes(const QImage& image);
 bool WriteFile(const std::string& path, const std::string& bytes);
 
 } // namespace art

@@ -33,11 +33,12 @@ int main(int argc, char** argv) {
             WriteFile(out + "/DefNewSkin.zvs", DrawPackageSkin(DefaultPalette(), &packageTwin)) &&
             WriteFile(out + "/DefNewSkin@2x.bmp", packageTwin) &&
             WriteFile(out + "/zelvar.png", PngBytes(DrawAppIcon(64))) &&
+            WriteFile(out + "/zelvar.zvpx", PixelBytes(DrawAppIcon(64))) &&
             WriteFile(out + "/tray.png", PngBytes(DrawAppIcon(32))) &&
             WriteFile(out + "/LogoAbout.png", PngBytes(DrawLogo(QSize(185, 77), QColor(0xC0, 0xC0, 0xC0), false)));
   // The video area's logos: the usual one, and one with spring flowers for the week of 8 March.
-  ok = ok && WriteFile(out + "/LogoDefault.png", PngBytes(DrawLogo(QSize(300, 120), Qt::black, true))) &&
-       WriteFile(out + "/Logo8March.png", PngBytes(DrawSpringLogo(QSize(300, 120))));
+  ok = ok && WriteFile(out + "/LogoDefault.zvpx", PixelBytes(DrawLogo(QSize(300, 120), Qt::black, true))) &&
+       WriteFile(out + "/Logo8March.zvpx", PixelBytes(DrawSpringLogo(QSize(300, 120))));
   ok = ok && WriteFile(out + "/ConfigIcons.png", PngBytes(DrawConfigIcons(48)));
   // A skin folder of the program's own, to choose beside the built-in looks.
   QDir().mkpath(QString::fromStdString(out + "/Ember"));
