@@ -29,13 +29,14 @@ TBitmap32 DecodedResource(const char* name, TBitmap32 fallback) {
 TBaseSkin::TBaseSkin() { LoadBuiltIn(); }
 
 void TBaseSkin::LoadBuiltIn() {
-  static const TBitmap32 kBase = [] {
+  // Decoded once and shared by every window that shows the built-in look.
+  static const std::shared_ptr<const TBitmap32> kBase = [] {
     TBitmap32 base = DecodedResource("DefaultSkin.bmp", TBitmap32(820, 128, 0xFF808080u));
     // The same art at twice the density, when a screen will draw at it.
     if (DenseScreenPresent())
       if (std::optional<TBitmap32> twin = ReadBmp(ArtResourceBytes("DefaultSkin@2x.bmp")))
         base.SetTwin(std::make_shared<const TBitmap32>(std::move(*twin)));
-    return base;
+    return std::make_shared<const TBitmap32>(std::move(base));
   }();
   bitmap_ = kBase;
   fromFile_ = false;
@@ -53,17 +54,17 @@ bool TBaseSkin::LoadFile(const std::string& path) {
   }
   if (!b)
     return false;
-  bitmap_ = std::move(*b);
+  bitmap_ = std::make_shared<const TBitmap32>(std::move(*b));
   fromFile_ = true;
   return true;
 }
 
-uint32_t TBaseSkin::Colour(int x, int y) const { return ArgbToColor(bitmap_.Pixel(x, y)); }
+uint32_t TBaseSkin::Colour(int x, int y) const { return ArgbToColor(bitmap_->Pixel(x, y)); }
 
-QColor TBaseSkin::QtColour(int x, int y) const { return QColor::fromRgb(bitmap_.Pixel(x, y)); }
+QColor TBaseSkin::QtColour(int x, int y) const { return QColor::fromRgb(bitmap_->Pixel(x, y)); }
 
 void TBaseSkin::DrawPiece(TBitmap32& canvas, int x, int y, int w, int h, int dx, int dy) const {
-  canvas.CopyFrom(bitmap_, TRect{x, y, x + w, y + h}, dx, dy, KeyArgb());
+  canvas.CopyFrom(*bitmap_, TRect{x, y, x + w, y + h}, dx, dy, KeyArgb());
 }
 
 TBitmap32 TBaseSkin::BuiltInBorder() {

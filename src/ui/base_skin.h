@@ -19,14 +19,14 @@ public:
   void LoadBuiltIn();
   // A user's bitmap; false (and the current one kept) when it is not a readable BMP.
   bool LoadFile(const std::string& path);
-  const TBitmap32& Bitmap() const { return bitmap_; }
+  const TBitmap32& Bitmap() const { return *bitmap_; }
   bool FromFile() const { return fromFile_; }
 
   // The pixel at (x, y) as 0x00BBGGRR; black outside a small bitmap.
   uint32_t Colour(int x, int y) const;
   QColor QtColour(int x, int y) const;
   // The transparent colour of the pieces, pixel (771, 121).
-  uint32_t KeyArgb() const { return bitmap_.Pixel(771, 121); }
+  uint32_t KeyArgb() const { return bitmap_->Pixel(771, 121); }
   // Draws the piece (x, y, w, h) of the bitmap unscaled at (dx, dy), its key colour left out.
   void DrawPiece(TBitmap32& canvas, int x, int y, int w, int h, int dx, int dy) const;
 
@@ -43,7 +43,7 @@ public:
   static std::string BuiltInPackageTwin(const std::string& name);
 
 private:
-  TBitmap32 bitmap_;
+  std::shared_ptr<const TBitmap32> bitmap_; // read only, shared with other windows
   bool fromFile_ = false;
 };
 
