@@ -6,6 +6,9 @@ function(zv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wmissing-declarations)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
+    # Nothing of the program is meant to be replaced by another library's definition: code built as
+    # position-independent (for the engine module) keeps the inlining the program's own code has.
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   endif()
   if(ZV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

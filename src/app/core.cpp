@@ -1,5 +1,6 @@
 #include "app/core.h"
 #include "app/core_parts.h"
+#include "app/deferred_engine.h"
 #include "prefs/pref_read.h"
 
 #include "app/executor.h"
@@ -13,7 +14,6 @@
 #include "core/session_log.h"
 #include "core/text_util.h"
 #include "core/update_check.h"
-#include "mediainfo/gst_media_detector.h"
 #include "mediainfo/media_info.h"
 #include "platform/cpu_meter.h"
 #include "platform/desktop_types.h"
@@ -26,7 +26,6 @@
 #include "platform/win_irc.h"
 #include "platform/winamp_bridge.h"
 #include "playback/direct_show_helper.h"
-#include "playback/engine/gst_engine.h"
 #include "playback/main_window_api.h"
 #include "playback/player.h"
 #include "playback/sound_out.h"
@@ -193,8 +192,7 @@ void TCore::FreeFileTypeIntegrator() {
 }
 
 TMediaInfoContext TCore::MediaInfoContext() {
-  // Stateless, shared by every reader; it finds the program's own elements as playback does.
-  static TGstMediaDetector detector(TGstMediaDetector::kDefaultTimeoutSeconds, eng::StartGStreamer);
+  static TDeferredDetector detector; // GStreamer's, shared by every reader
   TMediaInfoContext context;
   context.detector = &detector;
   context.playlistCount = [this] { return playlist_ ? playlist_->Count() : 0; };

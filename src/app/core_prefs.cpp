@@ -11,7 +11,6 @@
 #include "platform/win_irc.h"
 #include "platform/winamp_bridge.h"
 #include "playback/direct_show_helper.h"
-#include "playback/engine/gst_engine.h"
 #include "playback/player.h"
 #include "playback/sound_out.h"
 #include "prefs/assoc_store.h"

@@ -4,6 +4,7 @@
 #include "app/core.h"
 #include "app/core_parts.h"
 
+#include "app/deferred_engine.h"
 #include "app/info_report.h"
 #include "commands/command_codes.h"
 #include "core/session_log.h"
@@ -11,7 +12,6 @@
 #include "mediainfo/media_info.h"
 #include "platform/language_names.h"
 #include "playback/direct_show_helper.h"
-#include "playback/engine/gst_engine.h"
 #include "playlist/duration_sniffer.h"
 #include "skin/nice_framework.h"
 #include "ui/alert.h"
@@ -156,7 +156,7 @@ void TCore::ShowOSD(const std::string& text) {
 }
 
 void TCore::CreateEngineControl() {
-  engine_ = std::make_unique<eng::TGstEngine>(eng::TGstStart::OnFirstUse);
+  engine_ = std::make_unique<TDeferredEngine>();
   dispatcher_.reset(new TQtDispatcher());
   TEngineHost host;
   host.prefs = prefs_.get();

@@ -1,12 +1,12 @@
 #include "app/application.h"
 #include "app/core.h"
+#include "app/deferred_engine.h"
 #include "app/info_report.h"
 #include "core/app_paths.h"
 #include "core/cmd_params.h"
 #include "core/session_log.h"
 #include "platform/display.h"
 #include "platform/unix_signals.h"
-#include "playback/engine/gst_engine.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,7 +27,7 @@ int RunApplication(int argc, char** argv) {
   ChooseQtPlatform();
   // GStreamer starts beside the window when the command line has something to open; a start with
   // nothing to open shows its window first and starts it a little later, while the user chooses.
-  eng::TEngineWarmUp engine;
+  TEngineWarmUp engine;
   if (args.size() > 1)
     engine.Start();
   TApplication app(argc, argv);

@@ -124,10 +124,18 @@ void TSessionLog::Log(std::string_view text) {
   ::close(fd);
 }
 
+namespace {
+std::atomic<TSessionLog*> g_programLog{nullptr};
+} // namespace
+
 TSessionLog& SessionLog() {
+  if (TSessionLog* shared = g_programLog.load(std::memory_order_acquire))
+    return *shared;
   static TSessionLog* log = new TSessionLog(); // never destroyed: threads may log during exit
   return *log;
 }
+
+void UseSessionLog(TSessionLog* programLog) { g_programLog.store(programLog, std::memory_order_release); }
 
 void Log(std::string_view text) { SessionLog().Log(text); }
 

@@ -70,6 +70,9 @@ private:
 
 // The process-wide session log.
 TSessionLog& SessionLog();
+// A module the program loads writes into the program's log instead of a copy of its own: called
+// once, by the module, before it logs anything.
+void UseSessionLog(TSessionLog* programLog);
 
 void Log(std::string_view text);
 // Writes text + "(" + the name of the result code + ")".

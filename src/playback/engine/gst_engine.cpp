@@ -166,16 +166,6 @@ void StartGStreamer() {
   });
 }
 
-void TEngineWarmUp::Start() {
-  if (!thread_.joinable())
-    thread_ = std::thread(StartGStreamer);
-}
-
-TEngineWarmUp::~TEngineWarmUp() {
-  if (thread_.joinable())
-    thread_.join();
-}
-
 TGstEngine::TGstEngine(TGstStart start) {
   if (start == TGstStart::Now)
     StartGStreamer();

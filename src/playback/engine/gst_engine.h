@@ -6,7 +6,6 @@
 #include <gst/gst.h>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace eng {
 
@@ -40,20 +39,6 @@ private:
   std::mutex watchLock_;
   GstDeviceMonitor* watcher_ = nullptr;
   std::function<void(const std::string&)>* onRemoved_ = nullptr;
-};
-
-// Starts GStreamer on a thread of its own, so that the first file opened does not wait for it; an
-// engine call made meanwhile waits for it. Started once, joined when it goes.
-class TEngineWarmUp {
-public:
-  TEngineWarmUp() = default;
-  ~TEngineWarmUp();
-  void Start();
-  TEngineWarmUp(const TEngineWarmUp&) = delete;
-  TEngineWarmUp& operator=(const TEngineWarmUp&) = delete;
-
-private:
-  std::thread thread_;
 };
 
 // Known filter classes.
