@@ -13,11 +13,7 @@ namespace zv {
 //     ZV_FOO_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
 //   };
 //   const TFooApi* FooApi() {
-//     static const TFooApi* loaded = LoadLibraryTable<TFooApi>("libfoo.so.1", [](TFooApi& api, void* handle) {
-//       bool all = true;
-//       ZV_FOO_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
-//       return all;
-//     });
+//     static const TFooApi* loaded = ZV_LOAD_LIBRARY_TABLE(TFooApi, "libfoo.so.1", ZV_FOO_FUNCTIONS);
 //     return loaded;
 //   }
 #define ZV_DECLARE_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
@@ -38,3 +34,11 @@ const Api* LoadLibraryTable(const char* library, Resolve resolve) {
 }
 
 } // namespace zv
+
+// The table `Api` of the library's functions named by the list macro `FUNCTIONS`.
+#define ZV_LOAD_LIBRARY_TABLE(Api, library, FUNCTIONS)                                                                 \
+  zv::LoadLibraryTable<Api>(library, [](Api& api, void* handle) {                                                      \
+    bool all = true;                                                                                                   \
+    FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)                                                                             \
+    return all;                                                                                                        \
+  })

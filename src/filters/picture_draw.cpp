@@ -30,11 +30,7 @@ struct TYuvApi {
 #undef ZV_DECLARE_YUV
 
 const TYuvApi* Yuv() {
-  static const TYuvApi* loaded = LoadLibraryTable<TYuvApi>("libyuv.so.0", [](TYuvApi& api, void* handle) {
-    bool all = true;
-    ZV_YUV_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
-    return all;
-  });
+  static const TYuvApi* loaded = ZV_LOAD_LIBRARY_TABLE(TYuvApi, "libyuv.so.0", ZV_YUV_FUNCTIONS);
   return loaded;
 }
 

@@ -41,19 +41,11 @@ struct TAlsaApi {
 };
 
 const TPulseApi* PulseApi() {
-  static const TPulseApi* loaded = LoadLibraryTable<TPulseApi>("libpulse.so.0", [](TPulseApi& api, void* handle) {
-    bool all = true;
-    ZV_PULSE_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
-    return all;
-  });
+  static const TPulseApi* loaded = ZV_LOAD_LIBRARY_TABLE(TPulseApi, "libpulse.so.0", ZV_PULSE_FUNCTIONS);
   return loaded;
 }
 const TAlsaApi* AlsaApi() {
-  static const TAlsaApi* loaded = LoadLibraryTable<TAlsaApi>("libasound.so.2", [](TAlsaApi& api, void* handle) {
-    bool all = true;
-    ZV_ALSA_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
-    return all;
-  });
+  static const TAlsaApi* loaded = ZV_LOAD_LIBRARY_TABLE(TAlsaApi, "libasound.so.2", ZV_ALSA_FUNCTIONS);
   return loaded;
 }
 

@@ -21,11 +21,7 @@ struct TGioApi {
 };
 
 const TGioApi* Gio() {
-  static const TGioApi* loaded = zv::LoadLibraryTable<TGioApi>("libgio-2.0.so.0", [](TGioApi& api, void* handle) {
-    bool all = true;
-    ZV_GIO_FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)
-    return all;
-  });
+  static const TGioApi* loaded = ZV_LOAD_LIBRARY_TABLE(TGioApi, "libgio-2.0.so.0", ZV_GIO_FUNCTIONS);
   return loaded;
 }
 } // namespace
