@@ -25,8 +25,9 @@ int RunApplication(int argc, char** argv) {
     return rc;
 
   ChooseQtPlatform();
-  // GStreamer starts beside the window when the command line has something to open; a start with
-  // nothing to open shows its window first and starts it a little later, while the user chooses.
+  // The engine module loads and GStreamer starts beside the window when the command line has
+  // something to open; a start with nothing to open shows its window first and starts them a little
+  // later, while the user chooses.
   TEngineWarmUp engine;
   if (args.size() > 1)
     engine.Start();
