@@ -188,6 +188,17 @@ TEST_F(Run, GStreamerStartsWithTheWindowOnlyWhenTheCommandLineOpensSomething) {
   }
 }
 
+TEST_F(Run, APlayerWithoutItsEngineModuleSaysSoAndLeavesInOrder) {
+  // The player copied away from the engine module beside it, asked to open a file.
+  const std::string player = home.file("alone/zelvar-player");
+  std::filesystem::create_directories(home.file("alone"));
+  std::filesystem::copy_file(std::filesystem::path(kBinary).parent_path() / "zelvar-player", player);
+  auto r = zvtest::RunProgram({player, home.file("film.avi")}, Env());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(home.file("alone/zelvar-engine.so") + " could not be loaded"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(home.file("ZV.xml"))) << "the preferences are saved as ever";
+}
+
 TEST_F(Run, WithoutADisplayTheOffscreenPlatformIsChosen) {
   std::vector<std::string> env = Env();
   env.erase(std::remove(env.begin(), env.end(), "QT_QPA_PLATFORM=offscreen"), env.end());
