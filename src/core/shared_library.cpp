@@ -2,15 +2,17 @@
 
 #include "core/session_log.h"
 
-#include <string>
-
 namespace zv {
 
-void* OpenSharedLibrary(const char* name) {
+void* OpenSharedLibrary(const char* name, std::string* failure) {
   void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
-    Log(std::string("Library: ") + name + " could not be loaded" + (why ? std::string(": ") + why : std::string()));
+    const std::string text =
+        std::string(name) + " could not be loaded" + (why ? std::string(": ") + why : std::string());
+    Log("Library: " + text);
+    if (failure)
+      *failure = text;
   }
   return handle;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <string>
 
 namespace zv {
 
@@ -20,9 +21,9 @@ namespace zv {
 #define ZV_RESOLVE_LIBRARY_FUNCTION(name)                                                                              \
   all = all && (api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, #name)));
 
-// The library (a name with its major version), loaded once and kept for the process; none, and a
-// line in the session log, when it cannot be loaded.
-void* OpenSharedLibrary(const char* name);
+// The library (a name with its major version, or a path), loaded once and kept for the process;
+// none, and a line in the session log, when it cannot be loaded (its text also in `failure`).
+void* OpenSharedLibrary(const char* name, std::string* failure = nullptr);
 
 // The table of the library's functions, filled by `resolve(api, handle)`, which tells whether it
 // found them all; none when the library or a function is missing. Once for each table.
