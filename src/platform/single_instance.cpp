@@ -3,14 +3,13 @@
 #include "core/cmd_params.h"
 #include "core/session_log.h"
 
-#include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "platform/socket_channel.h"
+
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,15 +75,6 @@ TParse ParseFrame(const std::string& b, TForwardedLine& out) {
   return TParse::Done;
 }
 
-bool PeerUid(QLocalSocket& socket, uid_t& uid) {
-  struct ucred cred {};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-    return false;
-  uid = cred.uid;
-  return true;
-}
-
 } // namespace
 
 std::string TForwardedLine::Text() const { return time + "|" + dir + "|" + TCmdParams::JoinArguments(args); }
@@ -147,48 +137,39 @@ bool TAppProxyWindow::FolderTrusted(std::string* why) {
   return false;
 }
 
-bool TAppProxyWindow::PeerIsOwner(QLocalSocket& socket) const {
+bool TAppProxyWindow::PeerIsOwner(int fd) const {
   uid_t uid = 0;
-  return PeerUid(socket, uid) && uid == peer_;
+  return SocketPeerUid(fd, uid) && uid == peer_;
 }
 
 TAppProxyWindow::TPeer TAppProxyWindow::Probe() {
-  QLocalSocket s;
-  s.connectToServer(QString::fromStdString(path_));
-  if (!s.waitForConnected(1000))
+  TSocketFd s = ConnectLocalSocket(path_, 1000);
+  if (!s.Valid())
     return TPeer::None;
-  TPeer peer = PeerIsOwner(s) ? TPeer::Ours : TPeer::Foreign;
-  s.abort();
-  return peer;
+  return PeerIsOwner(s.Get()) ? TPeer::Ours : TPeer::Foreign;
 }
 
 bool TAppProxyWindow::SendToCopy(const TForwardedLine& fwd, int timeoutMs) {
-  QLocalSocket s;
-  s.connectToServer(QString::fromStdString(path_));
-  if (!s.waitForConnected(timeoutMs))
+  // Every send and the wait for the answer give up after the limit without progress, so a long
+  // list that keeps moving is never cut.
+  TSocketFd s = ConnectLocalSocket(path_, timeoutMs);
+  if (!s.Valid())
     return false;
-  if (!PeerIsOwner(s)) {
+  if (!PeerIsOwner(s.Get())) {
     Log("!TAppProxyWindow.SendToCopy: the socket is not served by this user");
     return false;
   }
   Log("+TAppProxyWindow.SendToCopy(" + fwd.Text() + ")");
   std::string frame = EncodeFrame(fwd);
-  bool ok = frame.size() - 8 <= kMaxFrame;
-  if (ok)
-    s.write(frame.data(), static_cast<qint64>(frame.size()));
-  // The limit runs from the last progress, so a long list that keeps moving is never cut.
-  while (ok && s.bytesToWrite() > 0)
-    ok = s.waitForBytesWritten(timeoutMs);
-  QElapsedTimer clock;
-  clock.start();
-  while (ok && s.bytesAvailable() < 1) {
-    qint64 left = timeoutMs - clock.elapsed();
-    if (left <= 0 || !s.waitForReadyRead(static_cast<int>(left)))
-      ok = false;
-  }
+  bool ok = frame.size() - 8 <= kMaxFrame && SendAll(s.Get(), frame);
   char ack = 0;
-  ok = ok && s.read(&ack, 1) == 1 && ack == kAck;
-  s.abort();
+  if (ok) {
+    ssize_t n;
+    do
+      n = ::recv(s.Get(), &ack, 1, 0);
+    while (n < 0 && errno == EINTR);
+    ok = n == 1 && ack == kAck;
+  }
   if (!ok)
     Log("!TAppProxyWindow.SendToCopy: no answer from the running instance");
   Log("-TAppProxyWindow.SendToCopy");
@@ -206,16 +187,16 @@ void TAppProxyWindow::SetActive(bool active) {
       Log("!TAppProxyWindow.SetActive: another instance already serves");
     } else {
       // What is left at the path now is a socket of an instance that crashed: nobody answered.
-      QString name = QString::fromStdString(path_);
-      QLocalServer::removeServer(name);
-      // No socket options: with them Qt creates the socket elsewhere and renames it into place,
-      // which would silently take the path over from a running instance. The folder is private.
-      auto* server = new QLocalServer(this);
-      if (server->listen(name)) {
+      // The socket is made in place (never elsewhere and renamed, which would take the path over
+      // from an instance that started meanwhile); the folder is private.
+      ::unlink(path_.c_str());
+      auto* server = new TLocalListener(this);
+      std::string error;
+      if (server->Listen(path_, &error)) {
         server_ = server;
-        connect(server_, &QLocalServer::newConnection, this, &TAppProxyWindow::OnNewConnection);
+        server_->onConnection = [this](TSocketFd fd) { OnNewConnection(std::move(fd)); };
       } else {
-        Log("!TAppProxyWindow.SetActive: " + server->errorString().toStdString());
+        Log("!TAppProxyWindow.SetActive: " + error);
         delete server;
       }
     }
@@ -227,50 +208,52 @@ void TAppProxyWindow::SetActive(bool active) {
   Log("-TAppProxyWindow.SetActive");
 }
 
-void TAppProxyWindow::OnNewConnection() {
-  while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
-    if (!PeerIsOwner(*socket)) {
-      Log("!TAppProxyWindow: refused a connection of another user");
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    buffers_[socket];
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    idle->start(kIdleMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
-      idle->start(kIdleMs);
-      ReadFrom(socket);
-    });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.erase(socket); });
-    if (socket->bytesAvailable() > 0)
-      ReadFrom(socket);
+void TAppProxyWindow::OnNewConnection(TSocketFd fd) {
+  if (!PeerIsOwner(fd.Get())) {
+    Log("!TAppProxyWindow: refused a connection of another user");
+    return;
   }
+  // The listener's, so that closing it ends the connections too.
+  auto* socket = new TSocketChannel(server_);
+  socket->Adopt(std::move(fd));
+  buffers_[socket];
+  auto* idle = new QTimer(socket);
+  idle->setSingleShot(true);
+  auto drop = [this, socket] {
+    buffers_.erase(socket);
+    socket->deleteLater();
+  };
+  connect(idle, &QTimer::timeout, socket, [socket, drop] {
+    socket->Abort();
+    drop();
+  });
+  idle->start(kIdleMs);
+  socket->onData = [this, socket, idle](std::string_view bytes) {
+    idle->start(kIdleMs);
+    ReadFrom(socket, bytes);
+  };
+  socket->onClosed = drop;
 }
 
-void TAppProxyWindow::ReadFrom(QLocalSocket* socket) {
+void TAppProxyWindow::ReadFrom(TSocketChannel* socket, std::string_view bytes) {
   auto it = buffers_.find(socket);
   if (it == buffers_.end())
     return;
-  QByteArray chunk = socket->readAll();
-  it->second.append(chunk.constData(), static_cast<size_t>(chunk.size()));
+  it->second.append(bytes);
   TForwardedLine fwd;
   switch (ParseFrame(it->second, fwd)) {
   case TParse::Incomplete: return;
   case TParse::Bad:
     Log("!TAppProxyWindow: dropped a malformed message");
     buffers_.erase(it);
-    socket->abort();
+    socket->Abort();
+    socket->deleteLater();
     return;
   case TParse::Done:
     buffers_.erase(it);
     AddParam(std::move(fwd));
-    socket->write(&kAck, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+    // The acknowledgement goes out and the connection closes once it has.
+    socket->Write(std::string_view(&kAck, 1), true);
     return;
   }
 }

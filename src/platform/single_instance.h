@@ -6,13 +6,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace zv {
+
+class TLocalListener;
+class TSocketChannel;
+class TSocketFd;
 
 // A command line handed from a later start to the running instance. The arguments travel as the
 // list the shell gave, never joined into one line and split again.
@@ -67,15 +69,15 @@ public:
   static constexpr uint32_t kMaxFrame = 256u << 20;
 
 private:
-  void OnNewConnection();
-  void ReadFrom(QLocalSocket* socket);
-  bool PeerIsOwner(QLocalSocket& socket) const;
+  void OnNewConnection(TSocketFd fd);
+  void ReadFrom(TSocketChannel* socket, std::string_view bytes);
+  bool PeerIsOwner(int fd) const;
 
   std::string path_;
   uid_t owner_;
   uid_t peer_;
-  QLocalServer* server_ = nullptr;
-  std::map<QLocalSocket*, std::string> buffers_; // bytes received so far, per connection
+  TLocalListener* server_ = nullptr;
+  std::map<TSocketChannel*, std::string> buffers_; // bytes received so far, per connection
   std::deque<TForwardedLine> queue_;
 };
 

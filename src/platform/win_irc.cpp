@@ -5,11 +5,11 @@
 #include "core/text_util.h"
 #include "skin/language_manager.h"
 
+#include "platform/socket_channel.h"
+
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -75,26 +75,25 @@ std::vector<std::string> TRemoteLines::Feed(std::string_view bytes) {
 }
 
 TWinIRC::TWinIRC(TWinIRCHost host, QObject* parent) : QObject(parent), host_(std::move(host)) {
-  socket_ = new QTcpSocket(this);
+  socket_ = new TSocketChannel(this);
   retry_ = new QTimer(this);
   retry_->setInterval(1000);
   connect(retry_, &QTimer::timeout, this, [this] {
     if (state_ == TState::Idle && PrefBool(host_.prefs, "Modules.WinLIRC.Enabled"))
       Connect();
   });
-  connect(socket_, &QTcpSocket::connected, this, [this] {
+  socket_->onConnected = [this] {
     state_ = TState::Connected;
     lines_ = TRemoteLines();
     if (host_.osd)
       host_.osd(Lang("OSD.WIRC.Connected"));
-  });
-  connect(socket_, &QTcpSocket::disconnected, this, [this] { state_ = TState::Idle; });
-  connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    // Silent: the next tick tries again.
-    socket_->abort();
-    state_ = TState::Idle;
-  });
-  connect(socket_, &QTcpSocket::readyRead, this, [this] { OnRead(); });
+  };
+  // Silent: the next tick tries again.
+  socket_->onClosed = [this] { state_ = TState::Idle; };
+  socket_->onData = [this](std::string_view bytes) {
+    for (const std::string& line : lines_.Feed(bytes))
+      Handle(line);
+  };
 }
 
 TWinIRC::~TWinIRC() { SetEnabled(false); }
@@ -105,30 +104,24 @@ void TWinIRC::SetEnabled(bool enabled) {
     return;
   }
   retry_->stop();
-  socket_->abort();
+  socket_->Abort();
   state_ = TState::Idle;
 }
 
 void TWinIRC::Connect() {
   if (state_ != TState::Idle)
     return;
-  const QHostAddress address(QString::fromStdString(PrefText(host_.prefs, "Modules.WinLIRC.Server")));
+  const std::string address = PrefText(host_.prefs, "Modules.WinLIRC.Server");
   const int port = PrefInt(host_.prefs, "Modules.WinLIRC.Port");
-  if (address.isNull() || port <= 0 || port > 65535) {
-    Log("WinLIRC: no such server address " + PrefText(host_.prefs, "Modules.WinLIRC.Server"));
+  sockaddr_storage checked;
+  socklen_t length = 0;
+  if (!NumericSocketAddress(address, port, checked, length)) {
+    Log("WinLIRC: no such server address " + address);
     return;
   }
-  state_ = TState::Connecting;
-  socket_->connectToHost(address, static_cast<quint16>(port));
-  // A refusal that comes at once leaves the socket unconnected: the client is idle again.
-  if (socket_->state() == QAbstractSocket::UnconnectedState)
-    state_ = TState::Idle;
-}
-
-void TWinIRC::OnRead() {
-  const QByteArray bytes = socket_->readAll();
-  for (const std::string& line : lines_.Feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))
-    Handle(line);
+  // A refusal that comes at once leaves the client idle.
+  if (socket_->ConnectTcp(address, port))
+    state_ = TState::Connecting;
 }
 
 void TWinIRC::Handle(const std::string& line) {
@@ -164,12 +157,8 @@ bool TWinIRC::ServerRunning() const {
   if (Started() || state_ == TState::Connected)
     return true;
   // The port answers: a daemon of the system or the user's.
-  QTcpSocket probe;
-  probe.connectToHost(QHostAddress(QString::fromStdString(PrefText(host_.prefs, "Modules.WinLIRC.Server"))),
-                      static_cast<quint16>(PrefInt(host_.prefs, "Modules.WinLIRC.Port")));
-  const bool answers = probe.waitForConnected(200);
-  probe.abort();
-  return answers;
+  return TcpPortAnswers(PrefText(host_.prefs, "Modules.WinLIRC.Server"), PrefInt(host_.prefs, "Modules.WinLIRC.Port"),
+                        200);
 }
 
 bool TWinIRC::StartServer() {

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-class QTcpSocket;
 class QTimer;
 
 namespace zv {
+
+class TSocketChannel;
 
 // Which early repeats of a held button are skipped: the repeat counts "01" up to the digit whose
 // character code is `repeatDelayValue` (50 "2" … 57 "9").
@@ -70,11 +71,10 @@ public:
   bool Started() const;
 
 private:
-  void OnRead();
   void Handle(const std::string& line);
 
   TWinIRCHost host_;
-  QTcpSocket* socket_ = nullptr;
+  TSocketChannel* socket_ = nullptr;
   QTimer* retry_ = nullptr;
   int64_t serverPid_ = 0; // of the daemon started here
   TState state_ = TState::Idle;
