@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 install(TARGETS zelvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zelvar-player RUNTIME DESTINATION lib/zelvar)
-install(TARGETS zelvar-engine LIBRARY DESTINATION lib/zelvar)
+install(TARGETS zelvar-engine zelvar-network LIBRARY DESTINATION lib/zelvar)
 install(DIRECTORY ${ZV_RUNTIME_DIR}/Report ${ZV_RUNTIME_DIR}/Help ${ZV_RUNTIME_DIR}/Skins ${ZV_RUNTIME_DIR}/Demo
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvar)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/zelvar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -390,7 +390,9 @@ void TCore::CheckUpdates() {
     return;
   std::string dir = ProgramFolderTakesUserFiles() ? ExeDir() : UserDir();
   std::string file = dir + "autoupdate.xml";
-  downloader_ = std::make_unique<TDownloader>();
+  downloader_ = LoadNetworkDownloader();
+  if (!downloader_)
+    return;
   downloader_->DownloadFile(url, file, 10000, [this, file](bool ok, int status) {
     Log(Format("Core.CheckUpdates: downloaded=%d status=%d", ok ? 1 : 0, status));
     if (!ok || !prefs_)

@@ -39,7 +39,7 @@ class TfrMain;
 class IMainWindow;
 class IMainWindowHost;
 class ICommandPoster;
-class TDownloader;
+class IDownloader;
 class TQtCommandPoster;
 class TQtDispatcher;
 class TScreenSaverGuard;
@@ -252,7 +252,7 @@ private:
   TWindowPtr<TQtCommandPoster> poster_;
   TWindowPtr<IMainWindowHost> windowHost_; // the main window's view of the program
   std::unique_ptr<TCommandCenter> commands_;
-  std::unique_ptr<TDownloader> downloader_;
+  std::unique_ptr<IDownloader> downloader_;
   QTimer* timer_ = nullptr;
   TBlindNotifier tickNotifier_;
   TfrMain* main_ = nullptr;

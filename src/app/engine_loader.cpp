@@ -1,21 +1,17 @@
 // The program's engine: the module beside the executable, loaded at its first need.
-#include "core/app_paths.h"
 #include "core/session_log.h"
 #include "core/shared_library.h"
 #include "playback/engine/engine_provider.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace eng {
 
 const TEngineProvider* EngineProvider() {
   static const TEngineProvider* provider = []() -> const TEngineProvider* {
-    // Beside the executable itself (not in the program folder ZELVAR_HOME may name).
-    const std::string path = (std::filesystem::path(zv::ExePath()).parent_path() / "zelvar-engine.so").string();
     std::string failure;
-    void* module = zv::OpenSharedLibrary(path.c_str(), &failure);
+    void* module = zv::OpenProgramModule("zelvar-engine.so", &failure);
     if (!module) {
       // Possibly before the session log starts: told on the standard error too.
       std::fprintf(stderr, "Zelvar: %s\n", failure.c_str());

@@ -1,6 +1,9 @@
 #include "core/shared_library.h"
 
+#include "core/app_paths.h"
 #include "core/session_log.h"
+
+#include <filesystem>
 
 namespace zv {
 
@@ -15,6 +18,11 @@ void* OpenSharedLibrary(const char* name, std::string* failure) {
       *failure = text;
   }
   return handle;
+}
+
+void* OpenProgramModule(const char* fileName, std::string* failure) {
+  const std::string path = (std::filesystem::path(ExePath()).parent_path() / fileName).string();
+  return OpenSharedLibrary(path.c_str(), failure);
 }
 
 } // namespace zv

@@ -25,6 +25,10 @@ namespace zv {
 // none, and a line in the session log, when it cannot be loaded (its text also in `failure`).
 void* OpenSharedLibrary(const char* name, std::string* failure = nullptr);
 
+// A module of the program's own (the engine, the network), beside the executable itself (not in the
+// program folder ZELVAR_HOME may name); loaded and told as OpenSharedLibrary does.
+void* OpenProgramModule(const char* fileName, std::string* failure = nullptr);
+
 // The table of the library's functions, filled by `resolve(api, handle)`, which tells whether it
 // found them all; none when the library or a function is missing. Once for each table.
 template <class Api, class Resolve>

@@ -6,21 +6,30 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QObject>
 #include <cstdio>
 
 namespace zv {
 
-TDownloader::TDownloader(QObject* parent) : QObject(parent), net_(new QNetworkAccessManager(this)) {}
+namespace {
+class TNetworkDownloader : public IDownloader {
+public:
+  void DownloadFile(const std::string& url, const std::string& file, int timeoutMs,
+                    std::function<void(bool, int)> done) override;
 
-void TDownloader::DownloadFile(const std::string& url, const std::string& file, int timeoutMs,
-                               std::function<void(bool, int)> done) {
+private:
+  QNetworkAccessManager net_;
+};
+
+void TNetworkDownloader::DownloadFile(const std::string& url, const std::string& file, int timeoutMs,
+                                      std::function<void(bool, int)> done) {
   QNetworkRequest req{QUrl(QString::fromStdString(url))};
   req.setHeader(QNetworkRequest::UserAgentHeader, "Zelvar AutoUpdate");
   req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   req.setTransferTimeout(timeoutMs);
-  QNetworkReply* reply = net_->get(req);
-  connect(reply, &QNetworkReply::finished, this, [reply, file, done] {
+  QNetworkReply* reply = net_.get(req);
+  QObject::connect(reply, &QNetworkReply::finished, &net_, [reply, file, done] {
     reply->deleteLater();
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     bool ok = false;
@@ -40,5 +49,8 @@ void TDownloader::DownloadFile(const std::string& url, const std::string& file, 
       done(ok, status.isValid() ? status.toInt() : 0);
   });
 }
+} // namespace
+
+std::unique_ptr<IDownloader> NewNetworkDownloader() { return std::make_unique<TNetworkDownloader>(); }
 
 } // namespace zv

@@ -45,9 +45,9 @@ struct Result {
 };
 
 Result Fetch(const std::string& url, const std::string& file, int timeoutMs) {
-  TDownloader d;
+  std::unique_ptr<zv::IDownloader> d = zv::NewNetworkDownloader();
   Result r;
-  d.DownloadFile(url, file, timeoutMs, [&r](bool ok, int status) {
+  d->DownloadFile(url, file, timeoutMs, [&r](bool ok, int status) {
     r.finished = true;
     r.ok = ok;
     r.status = status;
