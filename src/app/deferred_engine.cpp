@@ -104,9 +104,11 @@ void TEngineWarmUp::Start() {
     });
 }
 
-TEngineWarmUp::~TEngineWarmUp() {
+void TEngineWarmUp::Wait() {
   if (thread_.joinable())
     thread_.join();
 }
+
+TEngineWarmUp::~TEngineWarmUp() { Wait(); }
 
 } // namespace zv

@@ -51,6 +51,8 @@ public:
   TEngineWarmUp(const TEngineWarmUp&) = delete;
   TEngineWarmUp& operator=(const TEngineWarmUp&) = delete;
   void Start();
+  // Until the start has ended, when it began.
+  void Wait();
 
 private:
   std::thread thread_;

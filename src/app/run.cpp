@@ -9,6 +9,7 @@
 #include "platform/unix_signals.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,20 @@ namespace zv {
 
 namespace {
 constexpr int kEngineWarmUpDelayMs = 500;
+
+// Once the program has written all it keeps (preferences, lists, the log), the rest of an ordinary
+// exit only tears down the toolkit and the libraries and frees memory the system takes back at
+// once: a tenth of a start that shows the window and leaves. That is skipped, except where the
+// teardown still does something: the sanitizer builds check for leaks at exit, and the toolkit
+// hands a clipboard the program owns over to the desktop's clipboard manager.
+bool TeardownNeeded() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard->ownsClipboard() || clipboard->ownsSelection();
+#endif
+}
 } // namespace
 
 int RunApplication(int argc, char** argv) {
@@ -78,6 +93,11 @@ int RunApplication(int argc, char** argv) {
     }
   }
   SessionLog().End();
+  if (!TeardownNeeded()) {
+    engine.Wait(); // GStreamer may be writing its plug-in registry
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
   return rc;
 }
 
