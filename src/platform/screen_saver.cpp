@@ -1,6 +1,7 @@
 #include "platform/screen_saver.h"
 
 #include "core/session_log.h"
+#include "core/shared_library.h"
 #include "platform/display.h"
 
 #include <QDBusConnection>
@@ -11,6 +12,17 @@
 namespace zv {
 
 namespace {
+// The X server's screen saver extension, loaded when a picture first plays.
+#define ZV_SCREENSAVER_FUNCTIONS(X) X(xcb_screensaver_suspend_checked)
+struct TScreenSaverApi {
+  ZV_SCREENSAVER_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
+};
+
+const TScreenSaverApi* ScreenSaverApi() {
+  static const TScreenSaverApi* loaded =
+      ZV_LOAD_LIBRARY_TABLE(TScreenSaverApi, "libxcb-screensaver.so.0", ZV_SCREENSAVER_FUNCTIONS);
+  return loaded;
+}
 const char* const kService = "org.freedesktop.ScreenSaver";
 const char* const kObjectPath = "/org/freedesktop/ScreenSaver";
 
@@ -55,7 +67,10 @@ void TDesktopScreenSaver::SuspendX(bool on) {
   xcb_connection_t* c = X11Connection();
   if (!c)
     return;
-  xcb_void_cookie_t done = xcb_screensaver_suspend_checked(c, on ? 1 : 0);
+  const TScreenSaverApi* api = ScreenSaverApi();
+  if (!api)
+    return;
+  xcb_void_cookie_t done = api->xcb_screensaver_suspend_checked(c, on ? 1 : 0);
   if (xcb_generic_error_t* error = xcb_request_check(c, done)) {
     Log("ScreenSaver.Suspend: the X server refused");
     free(error);

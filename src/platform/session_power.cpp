@@ -1,6 +1,7 @@
 #include "platform/session_power.h"
 
 #include "core/session_log.h"
+#include "core/shared_library.h"
 #include "platform/display.h"
 
 #include <QDBusConnection>
@@ -80,14 +81,28 @@ bool TSessionPowerControl::PowerOff() { return Ask("PowerOff", "PowerOff", "powe
 bool TSessionPowerControl::Hibernate() { return Ask("Hibernate", "Hibernate", "hibernated"); }
 
 namespace {
+// The X server's power extension, loaded when the monitor is first switched.
+#define ZV_DPMS_FUNCTIONS(X) X(xcb_dpms_enable) X(xcb_dpms_force_level)
+struct TDpmsApi {
+  ZV_DPMS_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
+};
+
+const TDpmsApi* DpmsApi() {
+  static const TDpmsApi* loaded = ZV_LOAD_LIBRARY_TABLE(TDpmsApi, "libxcb-dpms.so.0", ZV_DPMS_FUNCTIONS);
+  return loaded;
+}
+
 void SwitchMonitor(bool on) {
   xcb_connection_t* c = X11Connection();
   if (!c) {
     Log("!TSystemHelper.MonitorPower: no X display");
     return;
   }
-  xcb_dpms_enable(c); // forcing a level needs DPMS on; the user's timeouts are left as they are
-  xcb_dpms_force_level(c, on ? XCB_DPMS_DPMS_MODE_ON : XCB_DPMS_DPMS_MODE_OFF);
+  const TDpmsApi* api = DpmsApi();
+  if (!api)
+    return;
+  api->xcb_dpms_enable(c); // forcing a level needs DPMS on; the user's timeouts are left as they are
+  api->xcb_dpms_force_level(c, on ? XCB_DPMS_DPMS_MODE_ON : XCB_DPMS_DPMS_MODE_OFF);
   xcb_flush(c);
   Log(std::string("TSystemHelper.MonitorPower(") + (on ? "1" : "0") + ")");
 }

@@ -1,6 +1,7 @@
 #include "skin/jpeg_file.h"
 
 #include "core/error.h"
+#include "core/shared_library.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -11,6 +12,21 @@
 namespace zv {
 
 namespace {
+
+// Loaded with the first picture saved as JPEG: a start does not map the library.
+#define ZV_JPEG_FUNCTIONS(X)                                                                                           \
+  X(jpeg_std_error)                                                                                                    \
+  X(jpeg_CreateCompress)                                                                                               \
+  X(jpeg_destroy_compress) X(jpeg_mem_dest) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress)            \
+      X(jpeg_write_scanlines) X(jpeg_finish_compress)
+struct TJpegApi {
+  ZV_JPEG_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
+};
+
+const TJpegApi* JpegApi() {
+  static const TJpegApi* loaded = ZV_LOAD_LIBRARY_TABLE(TJpegApi, "libjpeg.so.62", ZV_JPEG_FUNCTIONS);
+  return loaded;
+}
 
 // The library ends the program on an error unless the handler leaves by a jump.
 struct TErrorJump {
@@ -29,31 +45,37 @@ struct TErrorJump {
 // library's output buffer, which is freed on both ways out.
 bool Compress(const unsigned char* rgb, int width, int height, int quality, unsigned char** out, unsigned long* size,
               char* message) {
+  const TJpegApi* api = JpegApi();
+  if (!api) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "%s", "the JPEG library could not be loaded");
+    return false;
+  }
+  const TJpegApi& j = *api;
   jpeg_compress_struct c;
   TErrorJump err;
-  c.err = jpeg_std_error(&err.pub);
+  c.err = j.jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&c);
+    j.jpeg_destroy_compress(&c);
     std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
     return false;
   }
-  jpeg_create_compress(&c);
-  jpeg_mem_dest(&c, out, size);
+  j.jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof c);
+  j.jpeg_mem_dest(&c, out, size);
   c.image_width = static_cast<JDIMENSION>(width);
   c.image_height = static_cast<JDIMENSION>(height);
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
+  j.jpeg_set_defaults(&c);
+  j.jpeg_set_quality(&c, quality, TRUE);
+  j.jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row =
         const_cast<unsigned char*>(rgb) + static_cast<size_t>(c.next_scanline) * static_cast<size_t>(width) * 3;
-    jpeg_write_scanlines(&c, &row, 1);
+    j.jpeg_write_scanlines(&c, &row, 1);
   }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
+  j.jpeg_finish_compress(&c);
+  j.jpeg_destroy_compress(&c);
   return true;
 }
 

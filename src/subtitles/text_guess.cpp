@@ -1,5 +1,6 @@
 #include "subtitles/text_guess.h"
 
+#include "core/shared_library.h"
 #include "core/text_util.h"
 
 #include <cerrno>
@@ -10,12 +11,30 @@
 
 namespace zv {
 
+namespace {
+// Loaded with the first subtitle file that is not UTF-8.
+#define ZV_UCHARDET_FUNCTIONS(X)                                                                                       \
+  X(uchardet_new) X(uchardet_delete) X(uchardet_handle_data) X(uchardet_data_end) X(uchardet_get_charset)
+struct TUchardetApi {
+  ZV_UCHARDET_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
+};
+
+const TUchardetApi* UchardetApi() {
+  static const TUchardetApi* loaded = ZV_LOAD_LIBRARY_TABLE(TUchardetApi, "libuchardet.so.0", ZV_UCHARDET_FUNCTIONS);
+  return loaded;
+}
+} // namespace
+
 std::string GuessEncoding(std::string_view bytes) {
-  std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
-  if (!detector || uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0)
+  const TUchardetApi* api = UchardetApi();
+  if (!api)
     return {};
-  uchardet_data_end(detector.get());
-  std::string name = UpperCase(uchardet_get_charset(detector.get()));
+  std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(api->uchardet_new(),
+                                                                                    api->uchardet_delete);
+  if (!detector || api->uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0)
+    return {};
+  api->uchardet_data_end(detector.get());
+  std::string name = UpperCase(api->uchardet_get_charset(detector.get()));
   if (name == "ISO-8859-2")
     name = "WINDOWS-1250";
   if (name == "ASCII")
