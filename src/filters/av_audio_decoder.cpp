@@ -263,11 +263,17 @@ void zv_av_aud_dec_class_init(ZvAvAudDecClass* klass) {
   decoder->flush = Flush;
 }
 
+constexpr GstClockTime kOutputPiece = 100 * GST_MSECOND;
+
 void zv_av_aud_dec_init(ZvAvAudDec* self) {
   self->state = new TAudState();
   ZV_TSAN_RELEASE(self);
   gst_audio_decoder_set_drainable(GST_AUDIO_DECODER(self), TRUE);
   gst_audio_decoder_set_needs_format(GST_AUDIO_DECODER(self), TRUE);
+  // A file's sound leaves in pieces of about a tenth of a second instead of one packet's 20 to
+  // 30 ms: every piece passes the renderer's queue, conversion, volume and sink, and per piece
+  // that cost as much as decoding it. Live sources are handed on packet by packet as before.
+  gst_audio_decoder_set_min_latency(GST_AUDIO_DECODER(self), kOutputPiece);
 }
 
 } // namespace

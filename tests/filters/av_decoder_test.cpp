@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gst/app/gstappsink.h>
@@ -199,7 +200,8 @@ protected:
 
 // The program's decoders give what GStreamer's libav decoders give from the same library, picture
 // for picture and sample for sample, at the same times: H.264 with B-frames (pictures reordered),
-// MPEG-4 Part 2 with its aspect in the stream, MP3, AAC (raw and in ADTS frames) and AC-3.
+// MPEG-4 Part 2 with its aspect in the stream, MP3, AAC (raw and in ADTS frames) and AC-3. The
+// sound leaves in fewer, longer pieces.
 TEST_F(AvDecoders, DecodeWhatGStreamersLibavDecodersDecode) {
   struct TCase {
     const char* file;
@@ -238,6 +240,9 @@ TEST_F(AvDecoders, DecodeWhatGStreamersLibavDecodersDecode) {
     } else {
       EXPECT_EQ(ours.times.front(), theirs.times.front());
       EXPECT_EQ(Joined(ours), Joined(theirs));
+      // The same sound in pieces of a tenth of a second, a few packets each, not packet by packet.
+      EXPECT_LE(ours.data.size() * 3, theirs.data.size() + 3) << theirs.data.size() << " packets";
+      EXPECT_TRUE(std::is_sorted(ours.times.begin(), ours.times.end()));
     }
   }
 }
