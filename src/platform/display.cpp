@@ -55,21 +55,55 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
 }
 } // namespace
 
+namespace {
+// Whether the window's atom-list property holds `wanted`.
+bool AtomListHolds(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t wanted) {
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  bool found = false;
+  if (r) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    for (int i = 0, n = xcb_get_property_value_length(r) / 4; i < n && !found; ++i)
+      found = atoms[i] == wanted;
+    std::free(r);
+  }
+  return found;
+}
+
+xcb_atom_t FullScreenAtom(xcb_connection_t* c) {
+  static const xcb_atom_t full = InternAtom(c, "_NET_WM_STATE_FULLSCREEN");
+  return full;
+}
+} // namespace
+
 bool WindowManagerFullScreen(unsigned long window) {
   xcb_connection_t* c = X11Connection();
   if (!c)
     return false;
-  static const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE"), full = InternAtom(c, "_NET_WM_STATE_FULLSCREEN");
-  xcb_get_property_reply_t* r = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window), state, XCB_ATOM_ATOM, 0, 32), nullptr);
-  bool on = false;
-  if (r) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-    for (int i = 0, n = xcb_get_property_value_length(r) / 4; i < n; ++i)
-      on = on || atoms[i] == full;
-    std::free(r);
-  }
-  return on;
+  static const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
+  return AtomListHolds(c, static_cast<xcb_window_t>(window), state, FullScreenAtom(c));
+}
+
+bool WindowManagerShowsFullScreen() {
+  xcb_connection_t* c = X11Connection();
+  if (!c)
+    return false;
+  static const xcb_atom_t check = InternAtom(c, "_NET_SUPPORTING_WM_CHECK"),
+                          supported = InternAtom(c, "_NET_SUPPORTED");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  // A window manager that runs keeps its check window; one that ended may leave its list behind.
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_window_t wm = XCB_NONE;
+  if (r && xcb_get_property_value_length(r) == 4)
+    std::memcpy(&wm, xcb_get_property_value(r), 4);
+  std::free(r);
+  if (wm == XCB_NONE)
+    return false;
+  xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, wm), nullptr);
+  const bool alive = a != nullptr;
+  std::free(a);
+  return alive && AtomListHolds(c, root, supported, FullScreenAtom(c));
 }
 
 } // namespace zv

@@ -19,5 +19,8 @@ xcb_connection_t* X11Connection();
 // Whether the window manager shows the X window in full screen (_NET_WM_STATE_FULLSCREEN set on
 // it); false without an X server.
 bool WindowManagerFullScreen(unsigned long window);
+// Whether a window manager runs that shows windows in full screen when asked (_NET_WM_STATE_FULLSCREEN).
+// Without one (a bare X server, a kiosk) the window takes the screen's size itself.
+bool WindowManagerShowsFullScreen();
 
 } // namespace zv

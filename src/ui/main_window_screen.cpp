@@ -187,6 +187,13 @@ void TfrMain::EnterFullScreen() {
   caption_->setVisible(!cpanel_->isHidden() && !(PrefBool(ctx_.prefs, "FrontEnd.NeverFullScrCaption")));
   showFullScreen();
   ApplySizeLimits();
+  // Nobody answers the toolkit's request on an X server without a window manager: the window
+  // covers its screen itself (leaving puts it back where it was, as with one).
+  if (QGuiApplication::platformName() == "xcb" && !WindowManagerShowsFullScreen())
+    if (QScreen* sc = screen()) {
+      setGeometry(sc->geometry());
+      raise();
+    }
   SetStayOnTop(StayOnTop());
   LayoutRegions();
   UpdateButtons();
@@ -224,7 +231,9 @@ private:
 
 bool TfrMain::FullScreenSettled() const {
   if (!windowHandle() || QGuiApplication::platformName() != "xcb")
-    return true; // no window manager between the request and the result
+    return true;                       // no window manager between the request and the result
+  if (!WindowManagerShowsFullScreen()) // the window's own size is the whole answer
+    return fullScreen_ ? screen() && geometry() == screen()->geometry() : geometry().size() == settleSize_;
   const bool managed = WindowManagerFullScreen(winId());
   if (fullScreen_)
     return managed && screen() && geometry() == screen()->geometry();

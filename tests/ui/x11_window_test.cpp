@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/popup_menu.h"
 #include "ui/video_panel.h"
+#include "x11_server.h"
 
 #include <gtest/gtest.h>
 
@@ -246,38 +247,10 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests))
     return RUN_ALL_TESTS();
-  // An X server and a window manager of this process's own, stopped when it ends. The server
-  // picks a free display itself and tells its number, so tests running side by side never share
-  // or race for one.
+  // An X server and a window manager of this process's own, stopped when it ends.
   QProcess xvfb, openbox;
-  xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x700x24", "-nolisten", "tcp"});
-  if (!xvfb.waitForStarted(5000)) {
-    std::fprintf(stderr, "Xvfb is not installed\n");
+  if (!zvtest::StartXvfb(xvfb, "1024x700x24"))
     return 1;
-  }
-  QString number;
-  for (int i = 0; i < 100 && !number.endsWith('\n'); ++i)
-    if (xvfb.waitForReadyRead(100))
-      number += QString::fromUtf8(xvfb.readAllStandardOutput());
-  const QString display = ":" + number.trimmed();
-  if (number.trimmed().isEmpty()) {
-    std::fprintf(stderr, "Xvfb did not say which display it took\n");
-    return 1;
-  }
-  qputenv("DISPLAY", display.toUtf8());
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    QProcess probe;
-    probe.start("xdpyinfo", {"-display", display});
-    up = probe.waitForFinished(2000) && probe.exitCode() == 0;
-    if (!up)
-      QThread::msleep(50);
-  }
-  if (!up) {
-    std::fprintf(stderr, "Xvfb did not start on %s\n", display.toUtf8().constData());
-    return 1;
-  }
   openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   openbox.start("openbox", {"--sm-disable"});
   if (!openbox.waitForStarted(5000)) {
