@@ -17,8 +17,9 @@ namespace {
 #define ZV_JPEG_FUNCTIONS(X)                                                                                           \
   X(jpeg_std_error)                                                                                                    \
   X(jpeg_CreateCompress)                                                                                               \
-  X(jpeg_destroy_compress) X(jpeg_mem_dest) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress)            \
-      X(jpeg_write_scanlines) X(jpeg_finish_compress)
+  X(jpeg_destroy_compress)                                                                                             \
+  X(jpeg_mem_dest) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress) X(jpeg_write_scanlines)             \
+      X(jpeg_finish_compress)
 struct TJpegApi {
   ZV_JPEG_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
 };
