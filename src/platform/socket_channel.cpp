@@ -110,22 +110,33 @@ bool NumericSocketAddress(const std::string& host, int port, sockaddr_storage& o
   return false;
 }
 
-bool TcpPortAnswers(const std::string& host, int port, int timeoutMs) {
+namespace {
+// A non-blocking socket whose TCP connection to a numeric address has begun (or is made already);
+// invalid when the address is none or the connection was refused at once.
+TSocketFd StartTcpConnection(const std::string& host, int port) {
   sockaddr_storage address;
   socklen_t length = 0;
   if (!NumericSocketAddress(host, port, address, length))
-    return false;
+    return {};
   TSocketFd fd(::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.Valid())
-    return false;
-  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) == 0)
-    return true;
-  if (errno != EINPROGRESS)
-    return false;
-  pollfd p{fd.Get(), POLLOUT, 0};
+  if (!fd.Valid() ||
+      (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 && errno != EINPROGRESS))
+    return {};
+  return fd;
+}
+
+// The result of a connection that has begun, once the socket can be written.
+bool ConnectionMade(int fd) {
   int error = 0;
   socklen_t len = sizeof error;
-  return ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+}
+} // namespace
+
+bool TcpPortAnswers(const std::string& host, int port, int timeoutMs) {
+  TSocketFd fd = StartTcpConnection(host, port);
+  pollfd p{fd.Get(), POLLOUT, 0};
+  return fd.Valid() && ::poll(&p, 1, timeoutMs) == 1 && ConnectionMade(fd.Get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,14 +147,8 @@ TSocketChannel::~TSocketChannel() { Abort(); }
 
 bool TSocketChannel::ConnectTcp(const std::string& host, int port) {
   Abort();
-  sockaddr_storage address;
-  socklen_t length = 0;
-  if (!NumericSocketAddress(host, port, address, length))
-    return false;
-  TSocketFd fd(::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  TSocketFd fd = StartTcpConnection(host, port);
   if (!fd.Valid())
-    return false;
-  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 && errno != EINPROGRESS)
     return false;
   fd_ = std::move(fd);
   connecting_ = true;
@@ -179,9 +184,7 @@ void TSocketChannel::Write(std::string_view bytes, bool closeWhenSent) {
 
 void TSocketChannel::OnWritable() {
   if (connecting_) {
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (::getsockopt(fd_.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+    if (!ConnectionMade(fd_.Get())) {
       Close(true);
       return;
     }
