@@ -10,13 +10,10 @@ namespace zv {
 // mapped and relocated at every start. Its functions come in a table:
 //
 //   #define ZV_FOO_FUNCTIONS(X) X(foo_open) X(foo_close)
-//   struct TFooApi {
-//     ZV_FOO_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-//   };
-//   const TFooApi* FooApi() {
-//     static const TFooApi* loaded = ZV_LOAD_LIBRARY_TABLE(TFooApi, "libfoo.so.1", ZV_FOO_FUNCTIONS);
-//     return loaded;
-//   }
+//   ZV_LIBRARY_TABLE(TFooApi, FooApi, "libfoo.so.1", ZV_FOO_FUNCTIONS)
+//
+// declares the table TFooApi and FooApi(), which loads it at its first call. A table with more
+// than functions in it declares itself and loads through ZV_LOAD_LIBRARY_TABLE.
 #define ZV_DECLARE_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
 #define ZV_RESOLVE_LIBRARY_FUNCTION(name)                                                                              \
   all = all && (api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, #name)));
@@ -47,3 +44,14 @@ const Api* LoadLibraryTable(const char* library, Resolve resolve) {
     FUNCTIONS(ZV_RESOLVE_LIBRARY_FUNCTION)                                                                             \
     return all;                                                                                                        \
   })
+
+// The table `Api` of the library's functions named by `FUNCTIONS`, and `Accessor()`, which loads it
+// once, at its first call: none when the library or a function is missing.
+#define ZV_LIBRARY_TABLE(Api, Accessor, library, FUNCTIONS)                                                            \
+  struct Api {                                                                                                         \
+    FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)                                                                             \
+  };                                                                                                                   \
+  const Api* Accessor() {                                                                                              \
+    static const Api* loaded = ZV_LOAD_LIBRARY_TABLE(Api, library, FUNCTIONS);                                         \
+    return loaded;                                                                                                     \
+  }

@@ -33,21 +33,8 @@ namespace {
   X(snd_mixer_selem_has_playback_volume) X(snd_mixer_selem_id_set_index) X(snd_mixer_selem_id_set_name)                \
   X(snd_mixer_selem_id_sizeof) X(snd_mixer_selem_register) X(snd_mixer_selem_set_playback_volume_all)
 // clang-format on
-struct TPulseApi {
-  ZV_PULSE_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-struct TAlsaApi {
-  ZV_ALSA_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-
-const TPulseApi* PulseApi() {
-  static const TPulseApi* loaded = ZV_LOAD_LIBRARY_TABLE(TPulseApi, "libpulse.so.0", ZV_PULSE_FUNCTIONS);
-  return loaded;
-}
-const TAlsaApi* AlsaApi() {
-  static const TAlsaApi* loaded = ZV_LOAD_LIBRARY_TABLE(TAlsaApi, "libasound.so.2", ZV_ALSA_FUNCTIONS);
-  return loaded;
-}
+ZV_LIBRARY_TABLE(TPulseApi, PulseApi, "libpulse.so.0", ZV_PULSE_FUNCTIONS)
+ZV_LIBRARY_TABLE(TAlsaApi, AlsaApi, "libasound.so.2", ZV_ALSA_FUNCTIONS)
 
 // Only after a successful load.
 const TPulseApi& Pa() { return *PulseApi(); }

@@ -14,15 +14,7 @@ namespace zv {
 namespace {
 // The X server's screen saver extension, loaded when a picture first plays.
 #define ZV_SCREENSAVER_FUNCTIONS(X) X(xcb_screensaver_suspend_checked)
-struct TScreenSaverApi {
-  ZV_SCREENSAVER_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-
-const TScreenSaverApi* ScreenSaverApi() {
-  static const TScreenSaverApi* loaded =
-      ZV_LOAD_LIBRARY_TABLE(TScreenSaverApi, "libxcb-screensaver.so.0", ZV_SCREENSAVER_FUNCTIONS);
-  return loaded;
-}
+ZV_LIBRARY_TABLE(TScreenSaverApi, ScreenSaverApi, "libxcb-screensaver.so.0", ZV_SCREENSAVER_FUNCTIONS)
 const char* const kService = "org.freedesktop.ScreenSaver";
 const char* const kObjectPath = "/org/freedesktop/ScreenSaver";
 

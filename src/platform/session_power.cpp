@@ -83,14 +83,7 @@ bool TSessionPowerControl::Hibernate() { return Ask("Hibernate", "Hibernate", "h
 namespace {
 // The X server's power extension, loaded when the monitor is first switched.
 #define ZV_DPMS_FUNCTIONS(X) X(xcb_dpms_enable) X(xcb_dpms_force_level)
-struct TDpmsApi {
-  ZV_DPMS_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-
-const TDpmsApi* DpmsApi() {
-  static const TDpmsApi* loaded = ZV_LOAD_LIBRARY_TABLE(TDpmsApi, "libxcb-dpms.so.0", ZV_DPMS_FUNCTIONS);
-  return loaded;
-}
+ZV_LIBRARY_TABLE(TDpmsApi, DpmsApi, "libxcb-dpms.so.0", ZV_DPMS_FUNCTIONS)
 
 void SwitchMonitor(bool on) {
   xcb_connection_t* c = X11Connection();

@@ -14,20 +14,12 @@ namespace zv {
 namespace {
 
 // Loaded with the first picture saved as JPEG: a start does not map the library.
+// clang-format off
 #define ZV_JPEG_FUNCTIONS(X)                                                                                           \
-  X(jpeg_std_error)                                                                                                    \
-  X(jpeg_CreateCompress)                                                                                               \
-  X(jpeg_destroy_compress)                                                                                             \
-  X(jpeg_mem_dest) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress) X(jpeg_write_scanlines)             \
-      X(jpeg_finish_compress)
-struct TJpegApi {
-  ZV_JPEG_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-
-const TJpegApi* JpegApi() {
-  static const TJpegApi* loaded = ZV_LOAD_LIBRARY_TABLE(TJpegApi, "libjpeg.so.62", ZV_JPEG_FUNCTIONS);
-  return loaded;
-}
+  X(jpeg_std_error) X(jpeg_CreateCompress) X(jpeg_destroy_compress) X(jpeg_mem_dest) X(jpeg_set_defaults)             \
+  X(jpeg_set_quality) X(jpeg_start_compress) X(jpeg_write_scanlines) X(jpeg_finish_compress)
+// clang-format on
+ZV_LIBRARY_TABLE(TJpegApi, JpegApi, "libjpeg.so.62", ZV_JPEG_FUNCTIONS)
 
 // The library ends the program on an error unless the handler leaves by a jump.
 struct TErrorJump {

@@ -15,14 +15,7 @@ namespace {
 // Loaded with the first subtitle file that is not UTF-8.
 #define ZV_UCHARDET_FUNCTIONS(X)                                                                                       \
   X(uchardet_new) X(uchardet_delete) X(uchardet_handle_data) X(uchardet_data_end) X(uchardet_get_charset)
-struct TUchardetApi {
-  ZV_UCHARDET_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-
-const TUchardetApi* UchardetApi() {
-  static const TUchardetApi* loaded = ZV_LOAD_LIBRARY_TABLE(TUchardetApi, "libuchardet.so.0", ZV_UCHARDET_FUNCTIONS);
-  return loaded;
-}
+ZV_LIBRARY_TABLE(TUchardetApi, UchardetApi, "libuchardet.so.0", ZV_UCHARDET_FUNCTIONS)
 } // namespace
 
 std::string GuessEncoding(std::string_view bytes) {

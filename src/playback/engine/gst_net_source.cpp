@@ -16,14 +16,7 @@ namespace {
   X(g_cancellable_new) X(g_cancellable_cancel) X(g_io_error_quark) X(g_io_stream_close) X(g_resolver_error_quark)      \
   X(g_socket_client_new) X(g_socket_client_set_timeout) X(g_socket_client_connect_to_uri)
 // clang-format on
-struct TGioApi {
-  ZV_GIO_FUNCTIONS(ZV_DECLARE_LIBRARY_FUNCTION)
-};
-
-const TGioApi* Gio() {
-  static const TGioApi* loaded = ZV_LOAD_LIBRARY_TABLE(TGioApi, "libgio-2.0.so.0", ZV_GIO_FUNCTIONS);
-  return loaded;
-}
+ZV_LIBRARY_TABLE(TGioApi, Gio, "libgio-2.0.so.0", ZV_GIO_FUNCTIONS)
 } // namespace
 
 GCancellable* NewConnectionCancellable() {
