@@ -62,9 +62,6 @@ public:
   bool ConnectTcp(const std::string& host, int port);
   // Takes over a connection a listener accepted.
   void Adopt(TSocketFd fd);
-  bool Connected() const { return fd_.Valid() && !connecting_; }
-  bool Idle() const { return !fd_.Valid(); }
-  int Descriptor() const { return fd_.Get(); }
   // Queued and sent as the socket takes it; then, when asked, the connection is closed (and that
   // told as its end).
   void Write(std::string_view bytes, bool closeWhenSent = false);
