@@ -385,6 +385,9 @@ private:
   std::string caption_text_;
   bool postponedPlay_ = false;
   bool fullScreen_ = false;
+  // Whether a window manager answered for the window at the last entry to full screen (asked of
+  // the X server once there, not at every check while the change settles).
+  bool managerShowsFullScreen_ = true;
   bool coverShown_ = false; // the picture is the playing file's cover
   bool muted_ = false;
   bool borderInUse_ = true;

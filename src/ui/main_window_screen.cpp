@@ -189,7 +189,8 @@ void TfrMain::EnterFullScreen() {
   ApplySizeLimits();
   // Nobody answers the toolkit's request on an X server without a window manager: the window
   // covers its screen itself (leaving puts it back where it was, as with one).
-  if (QGuiApplication::platformName() == "xcb" && !WindowManagerShowsFullScreen())
+  managerShowsFullScreen_ = QGuiApplication::platformName() != "xcb" || WindowManagerShowsFullScreen();
+  if (!managerShowsFullScreen_)
     if (QScreen* sc = screen()) {
       setGeometry(sc->geometry());
       raise();
@@ -231,8 +232,8 @@ private:
 
 bool TfrMain::FullScreenSettled() const {
   if (!windowHandle() || QGuiApplication::platformName() != "xcb")
-    return true;                       // no window manager between the request and the result
-  if (!WindowManagerShowsFullScreen()) // the window's own size is the whole answer
+    return true;                // no window manager between the request and the result
+  if (!managerShowsFullScreen_) // the window's own size is the whole answer
     return fullScreen_ ? screen() && geometry() == screen()->geometry() : geometry().size() == settleSize_;
   const bool managed = WindowManagerFullScreen(winId());
   if (fullScreen_)
