@@ -17,14 +17,15 @@ TBitmap32 TintPicture(const TBitmap32& picture, uint32_t colour) {
   return out;
 }
 
-void PaintFrameCells(const TBitmap32& p, TBitmap32& window) {
-  const int w = p.Width(), h = p.Height(), W = window.Width(), H = window.Height();
+void PaintFrameCells(const TBitmap32& p, TBitmap32& canvas, int W, int H, int left, int top) {
+  const int w = p.Width(), h = p.Height();
   const int sx[5] = {0, 5, 5, w - 5, w}, sy[5] = {0, 5, 24, h - 5, h};
-  const int dx[5] = {0, 5, 5, W - 5, W}, dy[5] = {0, 5, 24, H - 5, H};
+  const int dx[5] = {-left, 5 - left, 5 - left, W - 5 - left, W - left};
+  const int dy[5] = {-top, 5 - top, 24 - top, H - 5 - top, H - top};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
       if (r == 0 || r == 3 || c == 0 || c == 3)
-        window.StretchFrom(p, TRect{sx[c], sy[r], sx[c + 1], sy[r + 1]}, TRect{dx[c], dy[r], dx[c + 1], dy[r + 1]});
+        canvas.StretchFrom(p, TRect{sx[c], sy[r], sx[c + 1], sy[r + 1]}, TRect{dx[c], dy[r], dx[c + 1], dy[r + 1]});
 }
 
 TBitmap32 CaptionPicture(const TBitmap32& tinted) {

@@ -12,8 +12,10 @@ TBitmap32 TintPicture(const TBitmap32& picture, uint32_t colour);
 
 // The frame of a W × H window from a border picture: the picture and the window are cut at the
 // columns 0, 5, 5, w − 5, w and the rows 0, 5, 24, h − 5, h, and the cells of the outer ring are
-// stretched onto the window's.
-void PaintFrameCells(const TBitmap32& picture, TBitmap32& window);
+// stretched onto the window's. `canvas` holds the window's pixels from (left, top) on, all of the
+// window or a piece of it.
+void PaintFrameCells(const TBitmap32& picture, TBitmap32& canvas, int windowWidth, int windowHeight, int left = 0,
+                     int top = 0);
 
 // The caption bar's picture: (width − 10) × 20 from (5, 5) of a tinted border picture; empty when
 // the picture is too small to cut.

@@ -38,9 +38,25 @@ THit TBrandBorder::HitTest(QPoint p, QSize w) const {
 void TBrandBorder::PaintFrame(QPainter& p, QSize window, bool panelVisible, bool panelEnabled) {
   if (!framed_ || InnerRect(window).left() == 0)
     return;
-  TBitmap32 frame(window.width(), window.height());
-  PaintFrameCells(active_ ? activeCopy_ : inactiveCopy_, frame);
-  DrawBitmap(p, 0, 0, frame);
+  // The bands of the border are drawn, and the inside, which the caption, the picture and the
+  // panels cover, is filled black: a picture of the whole window would be megabytes made and
+  // drawn at every paint of a large one.
+  const TBitmap32& art = active_ ? activeCopy_ : inactiveCopy_;
+  const int W = window.width(), H = window.height();
+  constexpr int kTop = 24, kEdge = 5; // the caption band and the other three
+  const QRect bands[] = {{0, 0, W, kTop},
+                         {0, H - kEdge, W, kEdge},
+                         {0, kTop, kEdge, H - kTop - kEdge},
+                         {W - kEdge, kTop, kEdge, H - kTop - kEdge}};
+  for (const QRect& band : bands) {
+    if (band.isEmpty())
+      continue;
+    TBitmap32 piece(band.width(), band.height());
+    PaintFrameCells(art, piece, W, H, band.x(), band.y());
+    DrawBitmap(p, band.x(), band.y(), piece);
+  }
+  if (const QRect inside(kEdge, kTop, W - 2 * kEdge, H - kTop - kEdge); !inside.isEmpty())
+    p.fillRect(inside, Qt::black);
   // Visual themes are not a thing of this platform.
   constexpr bool kThemed = false;
   AdjustBorderPicture(activeCopy_, panelVisible, panelEnabled, kThemed);

@@ -8,6 +8,7 @@
 #include "skin_test_util.h"
 #include "test_util.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -153,6 +154,29 @@ TEST(SkinResource, BorderTintCutAndHitTest) {
                {200, 295, THit::Bottom}};
   for (const Case& c : cases)
     EXPECT_EQ(BorderHitTest(c.x, c.y, 400, 300), c.hit) << c.x << "," << c.y;
+  // A piece of the frame is the same piece of the whole window's frame, on a window of any size.
+  const TBitmap32 art = Coordinates(24, 53);
+  struct Size {
+    int w, h;
+  } windows[] = {{400, 300}, {390, 20}, {8, 8}};
+  for (const Size win : windows) {
+    TBitmap32 whole(win.w, win.h);
+    PaintFrameCells(art, whole, win.w, win.h);
+    const TRect pieces[] = {
+        {0, 0, win.w, 24}, {0, win.h - 5, win.w, win.h}, {win.w - 5, 24, win.w, 224}, {3, 2, 53, 42}};
+    for (const TRect piece : pieces) {
+      TBitmap32 part(piece.Width(), piece.Height(), 0xFF123456u);
+      PaintFrameCells(art, part, win.w, win.h, piece.left, piece.top);
+      for (int y = piece.top; y < piece.bottom; ++y)
+        for (int x = piece.left; x < std::min(piece.right, win.w) && y < win.h; ++x) {
+          // Inside the window, off its frame cells, the piece keeps what it had.
+          const bool cell = x < 5 || y < 5 || x >= win.w - 5 || y >= win.h - 5;
+          const uint32_t expected = cell ? whole.Pixel(x, y) : 0xFF123456u;
+          ASSERT_EQ(part.Pixel(x - piece.left, y - piece.top), expected)
+              << win.w << "x" << win.h << " at " << x << "," << y;
+        }
+    }
+  }
   // The border picture's touch-up after a paint, for both pictures and both panel states.
   TBitmap32 pkg = Coordinates(29, 52);
   AdjustBorderPicture(pkg, true, true, false);
