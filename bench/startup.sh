@@ -18,8 +18,11 @@ if [ -n "${2:-}" ]; then
 import statistics, subprocess, sys, time
 names = ["earlier", "player", "peer"]
 times = {n: [] for n in names}
+progs = list(zip(names, sys.argv[1:]))
 for i in range(83):
-    for name, prog in zip(names, sys.argv[1:]):
+    # Each program takes each place in the round in turn: the one after another program's exit
+    # starts a few ms slower (the same binary measured 5 ms apart in fixed places).
+    for name, prog in progs[i % 3:] + progs[:i % 3]:
         start = time.perf_counter()
         subprocess.run([prog], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         if i >= 3:  # warm-ups
