@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace zv {
 
@@ -48,6 +50,9 @@ int RunApplication(int argc, char** argv) {
     engine.Start();
   TApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  // Every face the system has is listed beside the start (fontconfig's caches read, 5 ms): the
+  // window's first text would wait for that on this thread. Joined before the toolkit goes.
+  std::jthread fonts([] { QFontDatabase::families(); });
 
   TSessionLog::Options logOptions;
   logOptions.path = ExeDir() + "ZV.log";
