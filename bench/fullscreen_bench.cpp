@@ -4,6 +4,7 @@
 // showNormal on the same server and window manager. Target: both ways under 300 ms.
 // Usage: bench/fullscreen.sh (starts Xvfb and openbox)
 #include "map_prefs.h"
+#include "plain_window.h"
 #include "platform/display.h"
 #include "ui/main_window.h"
 
@@ -53,10 +54,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   zvtest::MapPrefs prefs;
   TfrMain window;
-  TMainContext ctx;
-  ctx.prefs = &prefs;
-  window.SetContext(ctx);
-  window.ApplySkin(" <XP.Blue> ");
+  zvtest::UsePlainLook(window, prefs);
   window.resize(500, 380);
   window.show();
   QWidget peer;

@@ -6,6 +6,7 @@
 #include "core/colour.h"
 #include "lambda_window_host.h"
 #include "map_prefs.h"
+#include "plain_window.h"
 #include "qt_test_util.h"
 #include "skin/bar_math.h"
 #include "skin/frame_art.h"
@@ -438,10 +439,7 @@ TEST(SkinLook, TheWindowSwitchesLooksAndKeepsControlsWhenASkinFails) {
 TEST(SkinLook, FullScreenAndBackRestoresTheWindowAndItsPanels) {
   zvtest::MapPrefs prefs;
   TfrMain window;
-  TMainContext ctx;
-  ctx.prefs = &prefs;
-  window.SetContext(ctx);
-  window.ApplySkin(" <XP.Blue> ");
+  zvtest::UsePlainLook(window, prefs);
   window.show();
   window.resize(500, 400);
   zvtest::PumpFor(std::chrono::milliseconds(20));

@@ -1,6 +1,7 @@
 // The main window on an X server without a window manager (a bare server, a kiosk): nobody answers
 // the toolkit's full-screen request there, and the window must cover the screen itself.
 #include "map_prefs.h"
+#include "plain_window.h"
 #include "platform/display.h"
 #include "qt_test_util.h"
 #include "ui/main_window.h"
@@ -20,10 +21,7 @@ TEST(X11WithoutWindowManager, FullScreenCoversTheScreenAndLeavingPutsTheWindowBa
   ASSERT_FALSE(WindowManagerShowsFullScreen());
   zvtest::MapPrefs prefs;
   TfrMain window;
-  TMainContext ctx;
-  ctx.prefs = &prefs;
-  window.SetContext(ctx);
-  window.ApplySkin(" <XP.Blue> ");
+  zvtest::UsePlainLook(window, prefs);
   window.resize(500, 380);
   window.move(100, 80);
   window.show();

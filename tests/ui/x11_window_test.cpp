@@ -2,6 +2,7 @@
 // for this process, the window talks to them through Qt's xcb platform, and the window manager's
 // view of it is read back with xprop. The display modes go through the server's RandR.
 #include "map_prefs.h"
+#include "plain_window.h"
 #include "platform/display_modes.h"
 #include "platform/screen_saver.h"
 #include "qt_test_util.h"
@@ -47,10 +48,7 @@ struct X11Window : ::testing::Test {
   std::unique_ptr<TfrMain> window;
   void SetUp() override {
     window = std::make_unique<TfrMain>();
-    TMainContext ctx;
-    ctx.prefs = &prefs;
-    window->SetContext(ctx);
-    window->ApplySkin(" <XP.Blue> ");
+    zvtest::UsePlainLook(*window, prefs);
     window->resize(500, 380);
     window->move(100, 80);
     window->show();
