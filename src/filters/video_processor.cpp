@@ -45,12 +45,18 @@ GstStaticPadTemplate g_sinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SI
 GstStaticPadTemplate g_srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ I420, YUY2 }")));
 
-TProcState& State(gpointer self) { return *reinterpret_cast<ZvVideoProc*>(self)->state; }
+// Made on the thread that builds the graph, used on the streaming thread and by the settings'
+// owner: GStreamer orders these out of the thread sanitizer's sight.
+TProcState& State(gpointer self) {
+  ZV_TSAN_ACQUIRE(self);
+  return *reinterpret_cast<ZvVideoProc*>(self)->state;
+}
 
 // The settings record as properties, so that the element's settings dialog shows them.
 enum { PropZero, PropBrightness, PropContrast, PropSaturation, PropFlip, PropEffect };
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
+  const TTsanUse use(object);
   TVideoProcSettings& s = *State(object).settings;
   switch (id) {
   case PropBrightness: s.brightness = g_value_get_int(value); break;
@@ -63,6 +69,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
+  const TTsanUse use(object);
   const TVideoProcSettings& s = *State(object).settings;
   switch (id) {
   case PropBrightness: g_value_set_int(value, s.brightness.load()); break;
@@ -75,6 +82,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
 }
 
 void BeforeTransform(GstBaseTransform* trans, GstBuffer*) {
+  const TTsanUse use(trans);
   TProcState& s = State(trans);
   const TVideoProcValues& v = s.values = ReadSettings(*s.settings);
   s.work = v.effect != 0 || !s.settings->osd->Empty()                            ? TWork::Pixels
@@ -87,6 +95,7 @@ void BeforeTransform(GstBaseTransform* trans, GstBuffer*) {
 // Pixels are drawn into the picture itself: one whose memory its decoder still reads (read-only, as
 // the program's own decoders lend theirs) is copied first.
 GstFlowReturn PrepareOutput(GstBaseTransform* trans, GstBuffer* in, GstBuffer** out) {
+  const TTsanUse use(trans);
   const GstFlowReturn flow = g_prepareOutput(trans, in, out);
   if (flow != GST_FLOW_OK || State(trans).work != TWork::Pixels || gst_buffer_is_all_memory_writable(*out))
     return flow;
@@ -98,6 +107,7 @@ GstFlowReturn PrepareOutput(GstBaseTransform* trans, GstBuffer* in, GstBuffer** 
 }
 
 GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
+  const TTsanUse use(trans);
   TProcState& s = State(trans);
   if (s.work != TWork::Levels)
     return g_mapAndTransform(trans, buffer);
@@ -110,6 +120,7 @@ GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
 
 // The picture's own pixels, in place (a picture the decoder still holds is copied first).
 GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
+  const TTsanUse use(filter);
   TProcState& s = State(filter);
   const auto plane = [frame](int i) { return static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, i)); };
   const auto stride = [frame](int i) { return static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(frame, i)); };
@@ -127,6 +138,7 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
 }
 
 void Finalize(GObject* object) {
+  ZV_TSAN_ACQUIRE(object); // the last reference may go on another thread than the streaming one
   delete reinterpret_cast<ZvVideoProc*>(object)->state;
   G_OBJECT_CLASS(zv_video_proc_parent_class)->finalize(object);
 }
@@ -163,7 +175,10 @@ void zv_video_proc_class_init(ZvVideoProcClass* klass) {
   transform->transform_ip_on_passthrough = FALSE;
 }
 
-void zv_video_proc_init(ZvVideoProc* self) { self->state = new TProcState(); }
+void zv_video_proc_init(ZvVideoProc* self) {
+  self->state = new TProcState();
+  ZV_TSAN_RELEASE(self);
+}
 
 } // namespace
 

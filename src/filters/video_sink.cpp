@@ -71,7 +71,12 @@ GstStaticPadTemplate g_sinkTemplate =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
                             GST_STATIC_CAPS("video/x-raw, format=(string){ I420, YV12, NV12, YUY2, BGRx }"));
 
-TSinkState& State(gpointer self) { return *reinterpret_cast<ZvVideoSink*>(self)->state; }
+// The state is made where the element is made (a thread of the demuxer's, as its pads appear) and
+// read on the streaming thread, ordered by GStreamer's locks that the thread sanitizer cannot see.
+TSinkState& State(gpointer self) {
+  ZV_TSAN_ACQUIRE(self);
+  return *reinterpret_cast<ZvVideoSink*>(self)->state;
+}
 
 gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   TSinkState& s = State(sink);
