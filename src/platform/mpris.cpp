@@ -62,7 +62,7 @@ TMpris::TMpris(TMprisHost host, QDBusConnection bus, const QString& serviceName)
   timer_->setInterval(250);
   connect(timer_, &QTimer::timeout, this, [this] { Follow(); });
   if (registered_) {
-    last_ = PlayerProperties();
+    last_ = PlayerProperties(false);
     timer_->start();
   }
 }
@@ -109,23 +109,25 @@ QVariantMap TMpris::Metadata() const {
   return m;
 }
 
-QVariantMap TMpris::PlayerProperties() const {
+QVariantMap TMpris::PlayerProperties(bool withPosition) const {
   const bool open = host_.file && !host_.file().empty();
-  return {{"PlaybackStatus", Q(host_.status ? host_.status() : std::string("Stopped"))},
-          {"LoopStatus", "None"},
-          {"Rate", 1.0},
-          {"Shuffle", false},
-          {"Metadata", Metadata()},
-          {"Volume", host_.volume ? host_.volume() : 1.0},
-          {"Position", static_cast<qlonglong>((host_.position ? host_.position() : 0) / 10)},
-          {"MinimumRate", 1.0},
-          {"MaximumRate", 1.0},
-          {"CanGoNext", true},
-          {"CanGoPrevious", true},
-          {"CanPlay", true},
-          {"CanPause", true},
-          {"CanSeek", open},
-          {"CanControl", true}};
+  QVariantMap m{{"PlaybackStatus", Q(host_.status ? host_.status() : std::string("Stopped"))},
+                {"LoopStatus", "None"},
+                {"Rate", 1.0},
+                {"Shuffle", false},
+                {"Metadata", Metadata()},
+                {"Volume", host_.volume ? host_.volume() : 1.0},
+                {"MinimumRate", 1.0},
+                {"MaximumRate", 1.0},
+                {"CanGoNext", true},
+                {"CanGoPrevious", true},
+                {"CanPlay", true},
+                {"CanPause", true},
+                {"CanSeek", open},
+                {"CanControl", true}};
+  if (withPosition)
+    m["Position"] = static_cast<qlonglong>((host_.position ? host_.position() : 0) / 10);
+  return m;
 }
 
 void TMpris::Follow() {
@@ -133,10 +135,10 @@ void TMpris::Follow() {
     lastFile_ = file;
     ++track_;
   }
-  QVariantMap now = PlayerProperties();
+  QVariantMap now = PlayerProperties(false);
   QVariantMap changed;
   for (auto it = now.cbegin(); it != now.cend(); ++it)
-    if (it.key() != "Position" && last_.value(it.key()) != it.value())
+    if (last_.value(it.key()) != it.value())
       changed[it.key()] = it.value();
   last_ = now;
   if (changed.isEmpty())

@@ -41,7 +41,9 @@ public:
 
 private:
   QVariantMap RootProperties() const;
-  QVariantMap PlayerProperties() const;
+  // The position is left out when only changes are looked for: it changes all the time and is
+  // not announced, and asking the engine for it costs a query through the whole graph.
+  QVariantMap PlayerProperties(bool withPosition = true) const;
   QVariantMap Metadata() const;
   QString TrackId() const; // the current file's track identifier
   void Follow();
