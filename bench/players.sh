@@ -98,7 +98,10 @@ EOF
 measure() {
   local film=$1 case=$2
   shift 2
-  local x0 x1
+  local x0 x1 arg
+  # Pages not read for a while may be dropped (proactive reclaim on the development machine): every
+  # player starts with the film in the page cache, not only the one that follows another.
+  for arg in "$@"; do [ -f "$arg" ] && cat "$arg" >/dev/null; done
   x0=$(xcpu)
   /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || true
   x1=$(xcpu)
