@@ -1,4 +1,5 @@
 #include "playback/engine/gst_engine.h"
+#include "playback/engine/gst_burst_gate.h"
 
 #include <algorithm>
 
@@ -42,14 +43,19 @@ const TKnownClass kKnown[] = {
     {&classes::XviDDecoder, "XviD Decoder", "avdec_mpeg4"},
     {&classes::AdvancedAVISource, "Advanced AVI File Source", "zvavisrc"},
     {&classes::MultiAVISource, "Multi AVI File Source", "zvmultiavisrc"},
-    // With the conversion to its format in front of it; the branch's queue is the renderer's, behind
-    // it, so that a picture changes threads once on its way from the decoder to the screen.
+    // With the conversion to its format in front of it, and in front of that a queue the decoder
+    // fills in bursts (gst_burst_gate.h); the renderer's queue behind it holds one picture, so
+    // that what the processor draws in is on the screen at once.
     {&classes::VideoProcessor, "Video Processor", "processor"},
     // One stage of the parametric equalizer, taking whatever sound the decoder gives.
     {&classes::DMOWrapper, "ParamEq", "eq"},
 };
 
 std::atomic<int> g_forcedRate{0};
+
+// Decoded pictures the processor's queue holds at most: eight 1080p pictures; fewer larger ones.
+constexpr unsigned kAheadPictures = 8;
+constexpr size_t kAheadBytes = 24u << 20;
 
 std::string EnvOr(const char* name, const char* def) {
   const char* v = std::getenv(name);
@@ -184,9 +190,10 @@ std::shared_ptr<IFilter> TGstEngine::CreateFilter(const TGuid& classId) {
     std::string make = k.make;
     GstElement* e = nullptr;
     if (make == "video" || make == "audio" || make == "processor" || make == "eq") {
-      std::string desc = make == "video"       ? "queue name=zvhold ! videoconvert ! " + VideoSinkDescription()
-                         : make == "processor" ? "videoconvert chroma-mode=none dither=none ! zvvideoproc"
-                                               : "audioconvert ! zvparameq name=zveq";
+      std::string desc = make == "video" ? "queue name=zvhold ! videoconvert ! " + VideoSinkDescription()
+                         : make == "processor"
+                             ? "queue name=zvahead ! videoconvert chroma-mode=none dither=none ! zvvideoproc"
+                             : "audioconvert ! zvparameq name=zveq";
       GError* err = nullptr;
       e = make == "audio" ? MakeAudioRendererBin(nullptr, &err)
                           : gst_parse_bin_from_description(desc.c_str(), TRUE, &err);
@@ -201,6 +208,9 @@ std::shared_ptr<IFilter> TGstEngine::CreateFilter(const TGuid& classId) {
     }
     if (!e)
       return nullptr;
+    if (make == "processor")
+      if (const TGstRef<GstElement> ahead(gst_bin_get_by_name(GST_BIN(e), "zvahead")); ahead)
+        AddBurstGate(ahead.get(), kAheadPictures, kAheadBytes);
     return std::make_shared<TGstFilter>(e, classId, k.friendly);
   }
   // A class derived from a factory's name creates that factory.
