@@ -1,3 +1,4 @@
+#include "core/tsan_annotations.h"
 #include "playback/engine/gst_burst_gate.h"
 #include "playback/engine/gst_engine.h"
 
@@ -56,6 +57,7 @@ public:
     LetGo();
     gst_pad_push_event(in_, gst_event_new_flush_start());
     gst_element_set_state(queue_, GST_STATE_NULL);
+    ZV_TSAN_ACQUIRE(this); // the queue's thread has stopped, out of the thread sanitizer's sight
     pusher_.join();
     gst_object_unref(queue_);
     gst_object_unref(in_);
@@ -107,10 +109,13 @@ public:
 
 private:
   void Take(GstBuffer* b) {
-    std::unique_lock<std::mutex> guard(lock_);
-    ++taken_;
-    cv_.wait(guard, [this] { return stop_ || allowed_ >= taken_; });
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      ++taken_;
+      cv_.wait(guard, [this] { return stop_ || allowed_ >= taken_; });
+    }
     gst_buffer_unref(b);
+    ZV_TSAN_RELEASE(this);
   }
   GstElement* queue_;
   GstPad *in_, *out_;
