@@ -20,7 +20,9 @@ struct TBurstGate {
   GstElement* queue; // the gate is the queue's own data
   unsigned pictures;
   size_t bytes;
-  std::atomic<guint> high{kFewest};
+  unsigned warmUp;
+  std::atomic<unsigned> passed{0};  // pictures of the stream that left the queue
+  std::atomic<guint> high{kFewest}; // the most once the stream has warmed up
   std::atomic<bool> draining{false};
 };
 
@@ -45,13 +47,14 @@ GstPadProbeReturn BeforeEntering(GstPad*, GstPadProbeInfo* info, gpointer data) 
                            : kFewest;
     g->high.store(high);
     g->draining.store(false);
-    g_object_set(g->queue, "max-size-buffers", high, nullptr);
+    g->passed.store(0);
+    g_object_set(g->queue, "max-size-buffers", g->warmUp == 0 ? high : kFewest, nullptr);
     return GST_PAD_PROBE_OK;
   }
   // A full queue takes no more until it has drained: with its limit lowered, the queue holds
   // this picture back itself.
   const guint high = g->high.load();
-  if (high > kFewest && !g->draining.load() && Level(g->queue) + 1 >= high) {
+  if (high > kFewest && g->passed.load() >= g->warmUp && !g->draining.load() && Level(g->queue) + 1 >= high) {
     g->draining.store(true);
     g_object_set(g->queue, "max-size-buffers", kResume, nullptr);
   }
@@ -63,6 +66,10 @@ GstPadProbeReturn BeforeEntering(GstPad*, GstPadProbeInfo* info, gpointer data) 
 GstPadProbeReturn AfterLeaving(GstPad*, GstPadProbeInfo*, gpointer data) {
   auto* g = static_cast<TBurstGate*>(data);
   ZV_TSAN_ACQUIRE(g);
+  if (const unsigned passed = g->passed.fetch_add(1) + 1; passed == g->warmUp) {
+    g_object_set(g->queue, "max-size-buffers", g->high.load(), nullptr); // warmed up: bursts from now
+    return GST_PAD_PROBE_OK;
+  }
   if (g->draining.load() && Level(g->queue) <= kResume) {
     g->draining.store(false);
     g_object_set(g->queue, "max-size-buffers", g->high.load(), nullptr);
@@ -78,12 +85,12 @@ unsigned BurstPictures(unsigned pictures, size_t bytes, size_t pictureBytes) {
   return static_cast<unsigned>(std::clamp<size_t>(bytes / pictureBytes, kFewest, std::max(pictures, kFewest)));
 }
 
-void AddBurstGate(GstElement* queue, unsigned pictures, size_t bytes) {
+void AddBurstGate(GstElement* queue, unsigned pictures, size_t bytes, unsigned warmUp) {
   GstPad* sink = queue ? gst_element_get_static_pad(queue, "sink") : nullptr;
   GstPad* src = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
   if (sink && src) {
     g_object_set(queue, "max-size-buffers", kFewest, "max-size-time", guint64{0}, "max-size-bytes", 0u, nullptr);
-    auto* gate = new TBurstGate{queue, pictures, bytes};
+    auto* gate = new TBurstGate{queue, pictures, bytes, warmUp};
     g_object_set_data_full(G_OBJECT(queue), "zv-burst-gate", gate,
                            [](gpointer data) { delete static_cast<TBurstGate*>(data); });
     ZV_TSAN_RELEASE(gate);

@@ -15,8 +15,10 @@ namespace eng {
 //
 // The most is `pictures`, fewer when that many of the stream's pictures would take more than
 // `bytes` (a 4K picture is 12 MB); until the stream's format is known, and for pictures so large
-// that two would not fit, the queue holds two. `queue` is a GStreamer queue element.
-void AddBurstGate(GstElement* queue, unsigned pictures, size_t bytes);
+// that two would not fit, the queue holds two. So do the first `warmUp` pictures of a stream: the
+// pictures decoded ahead would only add to the work before the first one is shown. `queue` is a
+// GStreamer queue element.
+void AddBurstGate(GstElement* queue, unsigned pictures, size_t bytes, unsigned warmUp = 0);
 
 // The most pictures the gate lets the queue hold for pictures of `pictureBytes`.
 unsigned BurstPictures(unsigned pictures, size_t bytes, size_t pictureBytes);

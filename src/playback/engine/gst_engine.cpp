@@ -56,6 +56,9 @@ std::atomic<int> g_forcedRate{0};
 // Decoded pictures the processor's queue holds at most: eight 1080p pictures; fewer larger ones.
 constexpr unsigned kAheadPictures = 8;
 constexpr size_t kAheadBytes = 24u << 20;
+// The first second of pictures goes one by one: before the first is shown, pictures decoded ahead
+// would only be more work.
+constexpr unsigned kAheadWarmUp = 25;
 
 std::string EnvOr(const char* name, const char* def) {
   const char* v = std::getenv(name);
@@ -210,7 +213,7 @@ std::shared_ptr<IFilter> TGstEngine::CreateFilter(const TGuid& classId) {
       return nullptr;
     if (make == "processor")
       if (const TGstRef<GstElement> ahead(gst_bin_get_by_name(GST_BIN(e), "zvahead")); ahead)
-        AddBurstGate(ahead.get(), kAheadPictures, kAheadBytes);
+        AddBurstGate(ahead.get(), kAheadPictures, kAheadBytes, kAheadWarmUp);
     return std::make_shared<TGstFilter>(e, classId, k.friendly);
   }
   // A class derived from a factory's name creates that factory.
