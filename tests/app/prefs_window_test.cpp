@@ -16,8 +16,9 @@ using zvtest::MainWindow;
 using zvtest::PumpUntil;
 
 namespace {
-// The box's colour at its centre-left, clear of the name.
-QColor BoxFill(TFilterControl* box) { return box->grab().toImage().pixelColor(8, box->height() / 2); }
+// The box's colour near its top-left corner, clear of the focus frame, the pins and the name (which
+// reaches the box's edges when elided: a source's name is its file's path).
+QColor BoxFill(TFilterControl* box) { return box->grab().toImage().pixelColor(3, 3); }
 } // namespace
 
 TEST_F(MainWindow, TheGraphsPictureShowsThePlayingFileInRowsFromTheSource) {
