@@ -19,7 +19,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libyuv-dev libuchardet-dev
   # the program's own decoders
   libavcodec-dev libavutil-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-dpms0-dev
+  libxcb1-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-screensaver0-dev libxcb-dpms0-dev
   # the system volume: the sound server's client library and the sound card mixer
   libpulse-dev libasound2-dev
   # tests, benchmarks, fuzzing

@@ -1,14 +1,18 @@
 #include "ui/video_widget.h"
 
 #include "core/text_util.h"
+#include "platform/x11_picture_surface.h"
 #include "ui/qt_dispatcher.h"
 
+#include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -17,11 +21,25 @@ static_assert(std::endian::native == std::endian::little, "BGRx pictures are dra
 
 namespace zv {
 
-TVideoWidget::TVideoWidget(QWidget* parent) : QWidget(parent), repaint_(new TWorkReceiver(this)) {
+TVideoWidget::TVideoWidget(QWidget* parent)
+    : QWidget(parent), repaint_(new TWorkReceiver(this)), idle_(new QTimer(this)) {
+  idle_->setInterval(200);
+  connect(idle_, &QTimer::timeout, this, [this] { IdleCheck(); });
+  // Whatever moves, shows or hides in the window may lie over the picture or move it.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->installEventFilter(this);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(false);
+}
+
+TVideoWidget::~TVideoWidget() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->removeEventFilter(this);
+  std::lock_guard<std::mutex> guard(directLock_);
+  direct_ = {};
+  surface_.reset();
 }
 
 void TVideoWidget::RequestRepaint() {
@@ -51,6 +69,7 @@ QRect TVideoWidget::PictureRectLocked() const {
 }
 
 void TVideoWidget::PresentFrame(eng::TVideoFrame frame) {
+  eng::TVideoFrame f;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (frame.sequence == 1) {
@@ -59,8 +78,156 @@ void TVideoWidget::PresentFrame(eng::TVideoFrame frame) {
     } else if (frame_.sequence != 0 && frame_.sequence != frame.sequence && frame_.sequence != shownSequence_)
       ++replaced_;
     frame_ = std::move(frame);
+    f = frame_;
   }
-  RequestRepaint();
+  if (!PutDirect(f))
+    RequestRepaint();
+}
+
+bool TVideoWidget::PutDirect(const eng::TVideoFrame& f) {
+  if (!f.draw || f.Empty())
+    return false;
+  std::lock_guard<std::mutex> guard(directLock_);
+  const TDirect& d = direct_;
+  if (!d.window || !surface_ || d.width != f.width || d.height != f.height || d.parN != f.parN || d.parD != f.parD)
+    return false;
+  const QRect at = d.picture.translated(d.origin);
+  if (!surface_->Put(
+          d.window, at.x(), at.y(), at.width(), at.height(),
+          [&f](unsigned char* bits, int stride, int w, int h) { return f.draw(bits, stride, w, h, nullptr); }))
+    return false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    NoteShownLocked(f, d.picture);
+  }
+  bufferBehind_.store(true);
+  directPuts_.fetch_add(1);
+  painted_.fetch_add(1);
+  return true;
+}
+
+bool TVideoWidget::DirectPossible(const QRect& picture) const {
+  if (picture.isEmpty() || !rect().contains(picture) || !isVisible() || devicePixelRatioF() != 1.0)
+    return false;
+  // Up to the window: the picture within each parent, and no shown widget stacked over it there.
+  const QWidget* w = this;
+  while (!w->isWindow()) {
+    const QWidget* parent = w->parentWidget();
+    if (!parent)
+      return false;
+    if (!QRect(mapFrom(parent, QPoint(0, 0)), parent->size()).contains(picture))
+      return false;
+    bool above = false;
+    for (const QObject* o : parent->children()) {
+      if (o == w) {
+        above = true;
+        continue;
+      }
+      if (!above || !o->isWidgetType())
+        continue;
+      const auto* sibling = static_cast<const QWidget*>(o);
+      if (!sibling->isWindow() && !sibling->isHidden() &&
+          QRect(mapFrom(parent, sibling->pos()), sibling->size()).intersects(picture))
+        return false;
+    }
+    w = parent;
+  }
+  return w->windowHandle() != nullptr && !w->testAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TVideoWidget::FindDirect(const eng::TVideoFrame& f, const QRect& picture) {
+  std::lock_guard<std::mutex> guard(directLock_);
+  direct_ = {};
+  if (!f.draw || picture.isEmpty())
+    return;
+  if (!surfaceTried_) {
+    surfaceTried_ = true;
+    // ZELVAR_VIDEO_DIRECT=0 keeps every picture on the paint path (for comparing the two).
+    const char* off = std::getenv("ZELVAR_VIDEO_DIRECT");
+    if (!(off && std::strcmp(off, "0") == 0))
+      surface_ = TX11PictureSurface::Open();
+  }
+  if (!surface_ || !DirectPossible(picture))
+    return;
+  direct_ = {static_cast<uint32_t>(window()->winId()),
+             mapTo(window(), QPoint(0, 0)),
+             picture,
+             f.width,
+             f.height,
+             f.parN,
+             f.parD};
+  if (!idle_->isActive())
+    idle_->start();
+}
+
+void TVideoWidget::StopDirect() {
+  std::lock_guard<std::mutex> guard(directLock_);
+  direct_ = {};
+}
+
+void TVideoWidget::IdleCheck() {
+  bool on;
+  {
+    std::lock_guard<std::mutex> guard(directLock_);
+    on = direct_.window != 0;
+  }
+  const uint64_t puts = directPuts_.load();
+  if (puts != putsSeen_) {
+    putsSeen_ = puts; // still coming
+    return;
+  }
+  // The pictures stopped (a pause, the end): the window's buffer takes the last one, so that what
+  // uncovers the window shows it and not an older one.
+  if (bufferBehind_.load())
+    update();
+  else if (!on)
+    idle_->stop();
+}
+
+bool TVideoWidget::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+  case QEvent::Move:
+  case QEvent::Resize:
+  case QEvent::Show:
+  case QEvent::Hide:
+  case QEvent::ZOrderChange:
+  case QEvent::ParentChange:
+  case QEvent::WindowStateChange:
+  case QEvent::WinIdChange:
+    // The window itself moving on the screen moves nothing inside it.
+    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window() &&
+        !(e->type() == QEvent::Move && static_cast<QWidget*>(watched)->isWindow())) {
+      bool was;
+      {
+        std::lock_guard<std::mutex> guard(directLock_);
+        was = direct_.window != 0;
+        direct_ = {};
+      }
+      if (was)
+        update(); // the next paint finds out whether the way is still free
+    }
+    break;
+  case QEvent::Expose:
+    // The window's buffer is what the server shows of an uncovered window: it takes the last
+    // picture first.
+    if (bufferBehind_.load() && watched == window()->windowHandle())
+      update();
+    break;
+  default: break;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TVideoWidget::NoteShownLocked(const eng::TVideoFrame& f, QRect picture) {
+  if (f.sequence == 0 || f.sequence == shownSequence_)
+    return;
+  shownSequence_ = f.sequence;
+  if (++shown_ == 1) {
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    firstCpu_ = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+  }
+  shownSize_ = picture.size();
 }
 
 void TVideoWidget::ClearFrame() {
@@ -68,6 +235,7 @@ void TVideoWidget::ClearFrame() {
     std::lock_guard<std::mutex> guard(lock_);
     frame_ = eng::TVideoFrame{};
   }
+  StopDirect();
   RequestRepaint();
 }
 
@@ -120,6 +288,7 @@ void TVideoWidget::SetPictureRect(std::optional<QRect> rect) {
   if (rect == placed_)
     return;
   placed_ = rect;
+  StopDirect();
   update();
 }
 
@@ -244,20 +413,17 @@ void TVideoWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   eng::TVideoFrame f;
   QRect picture;
+  // Cleared before the picture is taken: one put after it leaves the buffer behind again.
+  const bool behind = bufferBehind_.exchange(false);
   {
     std::lock_guard<std::mutex> guard(lock_);
     f = frame_; // shares the picture; it stays mapped while painted
     picture = PictureRectLocked();
-    if (f.sequence != 0 && f.sequence != shownSequence_) {
-      shownSequence_ = f.sequence;
-      if (++shown_ == 1) {
-        timespec cpu{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        firstCpu_ = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
-      }
-      shownSize_ = picture.size();
-    }
+    NoteShownLocked(f, picture);
   }
+  if (behind && !QRegion(picture).subtracted(e->region()).isEmpty())
+    bufferBehind_.store(true);
+  FindDirect(f, picture);
   if (picture.isEmpty()) {
     surroundedPicture_ = QRect();
     p.fillRect(rect(), Qt::black);
