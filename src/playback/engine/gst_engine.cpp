@@ -44,8 +44,8 @@ const TKnownClass kKnown[] = {
     {&classes::AdvancedAVISource, "Advanced AVI File Source", "zvavisrc"},
     {&classes::MultiAVISource, "Multi AVI File Source", "zvmultiavisrc"},
     // With the conversion to its format in front of it, and in front of that a queue the decoder
-    // fills in bursts (gst_burst_gate.h); the renderer's queue behind it holds one picture, so
-    // that what the processor draws in is on the screen at once.
+    // fills in bursts (gst_burst_gate.h); the renderer behind it has no queue of its own, so that
+    // what the processor draws in is on the screen at once.
     {&classes::VideoProcessor, "Video Processor", "processor"},
     // One stage of the parametric equalizer, taking whatever sound the decoder gives.
     {&classes::DMOWrapper, "ParamEq", "eq"},

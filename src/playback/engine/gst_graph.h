@@ -180,7 +180,9 @@ private:
   HRESULT AttachRenderer(GstPad* pad, GstCaps* caps);
   // A video processor the graph holds whose input is still free, or none.
   std::shared_ptr<TGstFilter> FreeProcessor();
-  std::shared_ptr<TGstFilter> MakeRenderer(GstCaps* caps, HRESULT& hr);
+  // `queued`: the renderer has a queue, and so a thread, of its own; a video renderer behind the
+  // processor goes without, as the processor's queue already gives the pictures a thread.
+  std::shared_ptr<TGstFilter> MakeRenderer(GstCaps* caps, HRESULT& hr, bool queued = true);
   // Links the pad to a free input of a filter already in the graph that takes its caps and renders
   // that filter's outputs; VFW_E_CANNOT_RENDER when no such filter takes the stream.
   HRESULT RenderThroughGraphFilters(TGstPin* out, GstPad* pad, GstCaps* caps);

@@ -37,12 +37,15 @@ void TGstGraph::Hold(GstPad* pad) {
 }
 
 void TGstGraph::HoldRenderer(GstElement* renderer) {
-  // Inside the renderer, after its queue: the format still reaches the sink, the pictures wait.
-  const TGstRef<GstElement> q(GST_IS_BIN(renderer) ? gst_bin_get_by_name(GST_BIN(renderer), "zvhold") : nullptr);
-  if (!q)
+  // Inside the renderer, after its queue: the format still reaches the sink, the pictures wait. A
+  // renderer without a queue holds them at its input, where the thread of the queue in front waits.
+  if (!GST_IS_BIN(renderer))
     return;
-  if (const TGstRef<GstPad> src(gst_element_get_static_pad(q.get(), "src")); src)
-    Hold(src.get());
+  const TGstRef<GstElement> q(gst_bin_get_by_name(GST_BIN(renderer), "zvhold"));
+  const TGstRef<GstPad> at(q ? gst_element_get_static_pad(q.get(), "src")
+                             : gst_element_get_static_pad(renderer, "sink"));
+  if (at)
+    Hold(at.get());
 }
 
 void TGstGraph::ReleaseHolds() {
@@ -132,7 +135,7 @@ void TGstGraph::Resync() {
                           static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position * 100);
 }
 
-std::shared_ptr<TGstFilter> TGstGraph::MakeRenderer(GstCaps* caps, HRESULT& hr) {
+std::shared_ptr<TGstFilter> TGstGraph::MakeRenderer(GstCaps* caps, HRESULT& hr, bool queued) {
   hr = S_OK;
   const GstStructure* s = gst_caps_get_structure(caps, 0);
   std::string kind = gst_structure_get_name(s);
@@ -141,7 +144,7 @@ std::shared_ptr<TGstFilter> TGstGraph::MakeRenderer(GstCaps* caps, HRESULT& hr) 
   TGuid cls;
   std::string name;
   if (kind == "video/x-raw") {
-    std::string desc = "queue name=zvhold ! videoconvert ! " + VideoSinkDescription();
+    std::string desc = std::string(queued ? "queue name=zvhold ! " : "") + "videoconvert ! " + VideoSinkDescription();
     bin = gst_parse_bin_from_description(desc.c_str(), TRUE, &err);
     cls = classes::VideoRenderer;
     name = "Video Renderer";
@@ -184,8 +187,11 @@ std::shared_ptr<TGstFilter> TGstGraph::MakeRenderer(GstCaps* caps, HRESULT& hr) 
 }
 
 HRESULT TGstGraph::AttachRenderer(GstPad* pad, GstCaps* caps) {
+  // Pictures go through the video processor the graph holds, when it has one free.
+  std::shared_ptr<TGstFilter> processor =
+      gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-raw") ? FreeProcessor() : nullptr;
   HRESULT hr;
-  std::shared_ptr<TGstFilter> r = MakeRenderer(caps, hr);
+  std::shared_ptr<TGstFilter> r = MakeRenderer(caps, hr, !processor);
   if (!r)
     return hr;
   bool held;
@@ -196,9 +202,6 @@ HRESULT TGstGraph::AttachRenderer(GstPad* pad, GstCaps* caps) {
   if (held)
     HoldRenderer(r->Element());
   gst_bin_add(GST_BIN(pipeline_), r->Element());
-  // Pictures go through the video processor the graph holds, when it has one free.
-  std::shared_ptr<TGstFilter> processor =
-      gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-raw") ? FreeProcessor() : nullptr;
   const TGstRef<GstPad> sink(gst_element_get_static_pad(r->Element(), "sink"));
   GstPadLinkReturn link;
   if (processor) {
@@ -210,16 +213,13 @@ HRESULT TGstGraph::AttachRenderer(GstPad* pad, GstCaps* caps) {
       if (link != GST_PAD_LINK_OK)
         gst_pad_unlink(pad, in.get());
     }
+    // The renderer, without a queue of its own, shows each picture on the thread that processed
+    // it, just before its time: what the processor draws in (texts, colours) is on the screen at
+    // once rather than queued pictures later.
     Trace("Render through " + processor->Name() + (link == GST_PAD_LINK_OK ? "" : ": refused"));
-    // The renderer's queue, behind the processor, keeps a single picture, so that what the
-    // processor draws in (texts, colours) is on the screen at once rather than a second of queued
-    // pictures later.
-    if (const TGstRef<GstElement> q(link == GST_PAD_LINK_OK ? gst_bin_get_by_name(GST_BIN(r->Element()), "zvhold")
-                                                            : nullptr);
-        q)
-      g_object_set(q.get(), "max-size-buffers", 1u, "max-size-time", guint64{0}, "max-size-bytes", 0u, nullptr);
   }
-  // Without a processor, or when it refused the pictures, the renderer takes them directly.
+  // Without a processor, or when it refused the pictures, the renderer takes them directly (on the
+  // decoder's thread where the processor refused them).
   if (!processor || link != GST_PAD_LINK_OK)
     link = gst_pad_link(pad, sink.get());
   if (link != GST_PAD_LINK_OK) {

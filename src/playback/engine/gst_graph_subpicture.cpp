@@ -52,7 +52,8 @@ HRESULT TGstGraph::AttachSubpicture(GstPad* pad, GstCaps* caps) {
 }
 
 // Once the film's video renderer is there, the overlay goes in front of its conversion: the
-// renderer's queue holds every picture until the first run, so nothing flows while it is linked.
+// renderer holds every picture until the first run (after its queue, or at its input when it has
+// none), so nothing flows while it is linked.
 void TGstGraph::ConnectSubpicture() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   const TOverlayKind* kind = OverlayFor(picture_.caps);
@@ -60,7 +61,12 @@ void TGstGraph::ConnectSubpicture() {
   if (!kind || picture_.overlay || !renderer || !GST_IS_BIN(renderer))
     return;
   const TGstRef<GstElement> queue(gst_bin_get_by_name(GST_BIN(renderer), "zvhold"));
-  const TGstRef<GstPad> out(queue ? gst_element_get_static_pad(queue.get(), "src") : nullptr);
+  const TGstRef<GstPad> input(queue ? nullptr : gst_element_get_static_pad(renderer, "sink"));
+  // After the queue, or else the inside of the renderer's input.
+  const TGstRef<GstPad> out(queue ? gst_element_get_static_pad(queue.get(), "src")
+                            : input && GST_IS_GHOST_PAD(input.get())
+                                ? GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(input.get())))
+                                : nullptr);
   const TGstRef<GstPad> next(out ? gst_pad_get_peer(out.get()) : nullptr);
   GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
   GstElement* overlay = gst_element_factory_make(kind->factory, nullptr);
