@@ -72,13 +72,15 @@ GstStaticPadTemplate g_sinkTemplate =
                             GST_STATIC_CAPS("video/x-raw, format=(string){ I420, YV12, NV12, YUY2, BGRx }"));
 
 // The state is made where the element is made (a thread of the demuxer's, as its pads appear) and
-// read on the streaming thread, ordered by GStreamer's locks that the thread sanitizer cannot see.
+// read on the streaming thread, ordered by GStreamer's locks that the thread sanitizer cannot see;
+// the streaming thread's callbacks mark their use of it for the finalizer the same way.
 TSinkState& State(gpointer self) {
   ZV_TSAN_ACQUIRE(self);
   return *reinterpret_cast<ZvVideoSink*>(self)->state;
 }
 
 gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
+  const TTsanUse use(sink); // for the finalizer, on whichever thread lets the sink go
   TSinkState& s = State(sink);
   std::lock_guard<std::mutex> guard(s.lock);
   s.haveInfo = gst_video_info_from_caps(&s.info, caps);
@@ -93,6 +95,7 @@ gboolean ProposeAllocation(GstBaseSink*, GstQuery* query) {
 }
 
 GstFlowReturn Prepare(GstBaseSink* sink, GstBuffer* buffer) {
+  const TTsanUse use(sink); // for the finalizer, on whichever thread lets the sink go
   // The prerolled picture is prepared again when playback starts.
   TSinkState& s = State(sink);
   const bool again = buffer == s.lastPrepared && GST_BUFFER_PTS(buffer) == s.lastPreparedPts;
@@ -118,6 +121,7 @@ struct TMappedFrame {
 };
 
 GstFlowReturn ShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
+  const TTsanUse use(sink); // for the finalizer, on whichever thread lets the sink go
   TSinkState& s = State(sink);
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.output || !s.haveInfo)

@@ -1,14 +1,18 @@
 #include "ui/command_event.h"
 
 #include "commands/command_codes.h"
+#include "core/tsan_annotations.h"
 
 #include <QCoreApplication>
 
 namespace zv {
 
 void TQtCommandPoster::PostCommand(int code) {
-  if (receiver_)
-    QCoreApplication::postEvent(receiver_, new TCommandEvent(code));
+  if (!receiver_)
+    return;
+  auto* e = new TCommandEvent(code);
+  ZV_TSAN_RELEASE(e); // read on the receiver's thread, by its filters too
+  QCoreApplication::postEvent(receiver_, e);
 }
 
 bool TCommandReceiver::event(QEvent* e) {

@@ -9,6 +9,7 @@
 #include "core/session_log.h"
 #include "core/skin_text.h"
 #include "core/text_util.h"
+#include "core/tsan_annotations.h"
 #include "platform/display_modes.h"
 #include "platform/screen_saver.h"
 #include "playback/audio_props.h"
@@ -314,7 +315,11 @@ void TfrMain::BuildBars() {
   cpuLoad_->hide();
 }
 
-void TfrMain::PostCommand(int code) { QCoreApplication::postEvent(this, new TCommandEvent(code)); }
+void TfrMain::PostCommand(int code) {
+  auto* e = new TCommandEvent(code);
+  ZV_TSAN_RELEASE(e); // read on the window's thread, by its filters too
+  QCoreApplication::postEvent(this, e);
+}
 
 THoverButton* TfrMain::Button(int code) const {
   for (THoverButton* b : buttons_)

@@ -1,6 +1,7 @@
 #include "ui/video_widget.h"
 
 #include "core/text_util.h"
+#include "core/tsan_annotations.h"
 #include "platform/x11_picture_surface.h"
 #include "ui/qt_dispatcher.h"
 
@@ -185,6 +186,13 @@ void TVideoWidget::IdleCheck() {
 }
 
 bool TVideoWidget::eventFilter(QObject* watched, QEvent* e) {
+  // Only the events of this window and its widgets are read: others, such as the work handed to
+  // the window's thread, are posted from other threads (whose hand-over marks the event as below).
+  const bool widget = watched->isWidgetType();
+  QWidget* top = window();
+  if (widget ? static_cast<QWidget*>(watched)->window() != top : watched != top->windowHandle())
+    return false;
+  ZV_TSAN_ACQUIRE(e);
   switch (e->type()) {
   case QEvent::Move:
   case QEvent::Resize:
@@ -195,8 +203,7 @@ bool TVideoWidget::eventFilter(QObject* watched, QEvent* e) {
   case QEvent::WindowStateChange:
   case QEvent::WinIdChange:
     // The window itself moving on the screen moves nothing inside it.
-    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window() &&
-        !(e->type() == QEvent::Move && static_cast<QWidget*>(watched)->isWindow())) {
+    if (widget && !(e->type() == QEvent::Move && watched == top)) {
       bool was;
       {
         std::lock_guard<std::mutex> guard(directLock_);
@@ -210,12 +217,12 @@ bool TVideoWidget::eventFilter(QObject* watched, QEvent* e) {
   case QEvent::Expose:
     // The window's buffer is what the server shows of an uncovered window: it takes the last
     // picture first.
-    if (bufferBehind_.load() && watched == window()->windowHandle())
+    if (!widget && bufferBehind_.load())
       update();
     break;
   default: break;
   }
-  return QWidget::eventFilter(watched, e);
+  return false;
 }
 
 void TVideoWidget::NoteShownLocked(const eng::TVideoFrame& f, QRect picture) {
