@@ -34,7 +34,7 @@ guint Level(GstElement* queue) {
 
 GstPadProbeReturn BeforeEntering(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* g = static_cast<TBurstGate*>(data);
-  ZV_TSAN_ACQUIRE(g); // made on the thread that built the graph
+  const zv::TTsanUse use(g); // made on the thread that built the graph, let go where the queue goes
   if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
     GstEvent* e = GST_PAD_PROBE_INFO_EVENT(info);
     if (!e || GST_EVENT_TYPE(e) != GST_EVENT_CAPS)
@@ -65,7 +65,7 @@ GstPadProbeReturn BeforeEntering(GstPad*, GstPadProbeInfo* info, gpointer data) 
 // signals every change of its limits).
 GstPadProbeReturn AfterLeaving(GstPad*, GstPadProbeInfo*, gpointer data) {
   auto* g = static_cast<TBurstGate*>(data);
-  ZV_TSAN_ACQUIRE(g);
+  const zv::TTsanUse use(g);
   if (const unsigned passed = g->passed.fetch_add(1) + 1; passed == g->warmUp) {
     g_object_set(g->queue, "max-size-buffers", g->high.load(), nullptr); // warmed up: bursts from now
     return GST_PAD_PROBE_OK;
@@ -91,8 +91,10 @@ void AddBurstGate(GstElement* queue, unsigned pictures, size_t bytes, unsigned w
   if (sink && src) {
     g_object_set(queue, "max-size-buffers", kFewest, "max-size-time", guint64{0}, "max-size-bytes", 0u, nullptr);
     auto* gate = new TBurstGate{queue, pictures, bytes, warmUp};
-    g_object_set_data_full(G_OBJECT(queue), "zv-burst-gate", gate,
-                           [](gpointer data) { delete static_cast<TBurstGate*>(data); });
+    g_object_set_data_full(G_OBJECT(queue), "zv-burst-gate", gate, [](gpointer data) {
+      ZV_TSAN_ACQUIRE(data); // after the last probe, by the queue's own order
+      delete static_cast<TBurstGate*>(data);
+    });
     ZV_TSAN_RELEASE(gate);
     gst_pad_add_probe(sink,
                       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
