@@ -215,9 +215,15 @@ bool TVideoWidget::eventFilter(QObject* watched, QEvent* e) {
     }
     break;
   case QEvent::Expose:
+    if (widget)
+      break;
+    // A window no longer shown (minimised, another desktop) gets no pictures; shown again, its
+    // paint finds the way again.
+    if (!top->windowHandle()->isExposed())
+      StopDirect();
     // The window's buffer is what the server shows of an uncovered window: it takes the last
     // picture first.
-    if (!widget && bufferBehind_.load())
+    else if (bufferBehind_.load())
       update();
     break;
   default: break;

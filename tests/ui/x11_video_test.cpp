@@ -140,6 +140,24 @@ TEST_F(Scene, WhenPicturesStopAnUncoveredWindowShowsTheLastOne) {
       << ServerPixel(window, {160, 120});
 }
 
+TEST_F(Scene, AWindowNoLongerShownGetsNoPicturesAndShowsTheLastOneAgain) {
+  xcb_connection_t* c = X11Connection();
+  const auto window_id = static_cast<xcb_window_t>(window.winId());
+  xcb_unmap_window(c, window_id); // as a window manager does to a minimised window
+  xcb_flush(c);
+  ASSERT_TRUE(zvtest::PumpUntil([&] { return !window.windowHandle()->isExposed(); }));
+  const uint64_t direct = video->DirectPuts();
+  Present(0x00FF00);
+  Present(0xFF8000);
+  EXPECT_EQ(video->DirectPuts(), direct);
+  xcb_map_window(c, window_id);
+  xcb_flush(c);
+  EXPECT_TRUE(zvtest::PumpUntil([&] { return ServerPixel(window, {160, 120}) == 0xFF8000; }));
+  Present(0xFFFFFF); // and straight again
+  EXPECT_EQ(video->DirectPuts(), direct + 1);
+  EXPECT_EQ(ServerPixel(window, {160, 120}), 0xFFFFFFu);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
