@@ -11,7 +11,9 @@
 namespace zvtest {
 
 inline bool StartXvfb(QProcess& xvfb, const QString& screen) {
-  xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+  // -noreset: by default the server starts over when its last client leaves, and a connection
+  // made while it does so fails; the probe below is such a last client.
+  xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
   if (!xvfb.waitForStarted(5000)) {
     std::fprintf(stderr, "Xvfb is not installed\n");
     return false;
