@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -31,6 +32,7 @@ struct TX11PictureSurface::TState {
   xcb_connection_t* c = nullptr;
   uint32_t window = 0;
   bool windowUsable = false;
+  bool refused = false; // the server would not share memory: nothing is tried again
   uint8_t depth = 0;
   xcb_gcontext_t gc = 0;
   xcb_shm_seg_t seg = 0;
@@ -72,6 +74,13 @@ struct TX11PictureSurface::TState {
 std::unique_ptr<TX11PictureSurface> TX11PictureSurface::Open() {
   xcb_connection_t* c = X11Connection();
   if (!c || xcb_connection_has_error(c))
+    return nullptr;
+  // Memory is shared only with a server on this machine: over a network the server would look
+  // for the segment on its own machine.
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.ss_family != AF_UNIX)
     return nullptr;
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
   if (!ext || !ext->present)
@@ -136,6 +145,7 @@ bool TX11PictureSurface::Prepare(uint32_t window, size_t bytes) {
   if (e) {
     std::free(e);
     shmdt(at);
+    s.refused = true;
     return false;
   }
   s.seg = seg;
@@ -146,8 +156,8 @@ bool TX11PictureSurface::Prepare(uint32_t window, size_t bytes) {
 
 bool TX11PictureSurface::Put(uint32_t window, int x, int y, int width, int height, const TDraw& draw) {
   TState& s = *s_;
-  if (!window || width <= 0 || height <= 0 || width > kLargest || height > kLargest || x < -kLargest || y < -kLargest ||
-      x > kLargest || y > kLargest || xcb_connection_has_error(s.c))
+  if (s.refused || !window || width <= 0 || height <= 0 || width > kLargest || height > kLargest || x < -kLargest ||
+      y < -kLargest || x > kLargest || y > kLargest || xcb_connection_has_error(s.c))
     return false;
   if (!s.Settle()) {
     s.window = 0; // refused (the window went away): asked about again before the next put
