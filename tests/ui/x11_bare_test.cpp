@@ -50,19 +50,4 @@ TEST(X11WithoutWindowManager, FullScreenCoversTheScreenAndLeavingPutsTheWindowBa
 
 } // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests))
-    return RUN_ALL_TESTS();
-  QProcess xvfb;
-  if (!zvtest::StartXvfb(xvfb, "1024x700x24"))
-    return 1;
-  int rc;
-  {
-    QApplication app(argc, argv);
-    rc = RUN_ALL_TESTS();
-  }
-  xvfb.terminate();
-  xvfb.waitForFinished(3000);
-  return rc;
-}
+int main(int argc, char** argv) { return zvtest::RunTestsOnXvfb(argc, argv, "1024x700x24"); }

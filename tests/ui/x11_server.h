@@ -3,10 +3,12 @@
 // An X server of the test process's own: Xvfb picks a free display itself and tells its number,
 // so tests running side by side never share or race for one. DISPLAY and QT_QPA_PLATFORM are set
 // for the process; false, with the reason on standard error, when the server did not start.
+#include <QApplication>
 #include <QProcess>
 #include <QString>
 #include <QThread>
 #include <cstdio>
+#include <gtest/gtest.h>
 
 namespace zvtest {
 
@@ -38,6 +40,25 @@ inline bool StartXvfb(QProcess& xvfb, const QString& screen) {
   }
   std::fprintf(stderr, "Xvfb did not start on %s\n", display.toUtf8().constData());
   return false;
+}
+
+// The main of a test binary whose tests need an X server and nothing more (no window manager): the
+// server is started for the process and stopped when the tests are done.
+inline int RunTestsOnXvfb(int argc, char** argv, const QString& screen) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests))
+    return RUN_ALL_TESTS();
+  QProcess xvfb;
+  if (!StartXvfb(xvfb, screen))
+    return 1;
+  int rc;
+  {
+    QApplication app(argc, argv);
+    rc = RUN_ALL_TESTS();
+  }
+  xvfb.terminate();
+  xvfb.waitForFinished(3000);
+  return rc;
 }
 
 } // namespace zvtest
