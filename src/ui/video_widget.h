@@ -32,7 +32,8 @@ public:
   explicit TVideoWidget(QWidget* parent = nullptr);
   ~TVideoWidget() override;
 
-  // Called on the renderer's streaming thread: keeps the picture and asks for a repaint.
+  // Called on the renderer's streaming thread: keeps the picture, and puts it into the window or
+  // asks for a repaint.
   void PresentFrame(eng::TVideoFrame frame) override;
   void ClearFrame() override;
 
