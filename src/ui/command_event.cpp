@@ -7,12 +7,15 @@
 
 namespace zv {
 
-void TQtCommandPoster::PostCommand(int code) {
-  if (!receiver_)
-    return;
+void PostCommandEvent(QObject* receiver, int code) {
   auto* e = new TCommandEvent(code);
   ZV_TSAN_RELEASE(e); // read on the receiver's thread, by its filters too
-  QCoreApplication::postEvent(receiver_, e);
+  QCoreApplication::postEvent(receiver, e);
+}
+
+void TQtCommandPoster::PostCommand(int code) {
+  if (receiver_)
+    PostCommandEvent(receiver_, code);
 }
 
 bool TCommandReceiver::event(QEvent* e) {

@@ -22,6 +22,9 @@ private:
   int code_;
 };
 
+// Posts a command event to the receiver, from any thread.
+void PostCommandEvent(QObject* receiver, int code);
+
 // Posts commands to a receiver object (the main window once it exists).
 class TQtCommandPoster : public ICommandPoster {
 public:

@@ -9,7 +9,6 @@
 #include "core/session_log.h"
 #include "core/skin_text.h"
 #include "core/text_util.h"
-#include "core/tsan_annotations.h"
 #include "platform/display_modes.h"
 #include "platform/screen_saver.h"
 #include "playback/audio_props.h"
@@ -315,11 +314,7 @@ void TfrMain::BuildBars() {
   cpuLoad_->hide();
 }
 
-void TfrMain::PostCommand(int code) {
-  auto* e = new TCommandEvent(code);
-  ZV_TSAN_RELEASE(e); // read on the window's thread, by its filters too
-  QCoreApplication::postEvent(this, e);
-}
+void TfrMain::PostCommand(int code) { PostCommandEvent(this, code); }
 
 THoverButton* TfrMain::Button(int code) const {
   for (THoverButton* b : buttons_)

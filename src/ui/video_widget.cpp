@@ -161,9 +161,11 @@ void TVideoWidget::FindDirect(const eng::TVideoFrame& f, const QRect& picture) {
     idle_->start();
 }
 
-void TVideoWidget::StopDirect() {
+bool TVideoWidget::StopDirect() {
   std::lock_guard<std::mutex> guard(directLock_);
+  const bool was = direct_.window != 0;
   direct_ = {};
+  return was;
 }
 
 void TVideoWidget::IdleCheck() {
@@ -203,16 +205,8 @@ bool TVideoWidget::eventFilter(QObject* watched, QEvent* e) {
   case QEvent::WindowStateChange:
   case QEvent::WinIdChange:
     // The window itself moving on the screen moves nothing inside it.
-    if (widget && !(e->type() == QEvent::Move && watched == top)) {
-      bool was;
-      {
-        std::lock_guard<std::mutex> guard(directLock_);
-        was = direct_.window != 0;
-        direct_ = {};
-      }
-      if (was)
-        update(); // the next paint finds out whether the way is still free
-    }
+    if (widget && !(e->type() == QEvent::Move && watched == top) && StopDirect())
+      update(); // the next paint finds out whether the way is still free
     break;
   case QEvent::Expose:
     if (widget)

@@ -97,7 +97,8 @@ private:
   // picture inside it and inside its parents, nothing of the window over it.
   bool DirectPossible(const QRect& picture) const;
   void FindDirect(const eng::TVideoFrame& f, const QRect& picture);
-  void StopDirect();
+  // Sends pictures through paints; whether they went straight until now.
+  bool StopDirect();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void IdleCheck();
 

@@ -23,6 +23,10 @@ namespace eng {
 class TGstGraph;
 class TGstFilter;
 
+// The pad inside a renderer's bin where its own work starts: after its queue, or, without one, the
+// inside of its input (a reference; none for a renderer that is no bin).
+GstPad* RendererEntry(GstElement* renderer);
+
 // A pin over a GStreamer pad. Pads of elements inside a bin the graph looks through (decodebin)
 // appear as the pins of those elements; their links across the bin's border are followed through
 // the ghost pads.

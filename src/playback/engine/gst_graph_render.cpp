@@ -36,15 +36,20 @@ void TGstGraph::Hold(GstPad* pad) {
   holds_.emplace_back(GST_PAD(gst_object_ref(pad)), id);
 }
 
-void TGstGraph::HoldRenderer(GstElement* renderer) {
-  // Inside the renderer, after its queue: the format still reaches the sink, the pictures wait. A
-  // renderer without a queue holds them at its input, where the thread of the queue in front waits.
+GstPad* RendererEntry(GstElement* renderer) {
   if (!GST_IS_BIN(renderer))
-    return;
-  const TGstRef<GstElement> q(gst_bin_get_by_name(GST_BIN(renderer), "zvhold"));
-  const TGstRef<GstPad> at(q ? gst_element_get_static_pad(q.get(), "src")
-                             : gst_element_get_static_pad(renderer, "sink"));
-  if (at)
+    return nullptr;
+  if (const TGstRef<GstElement> q(gst_bin_get_by_name(GST_BIN(renderer), "zvhold")); q)
+    return gst_element_get_static_pad(q.get(), "src");
+  const TGstRef<GstPad> input(gst_element_get_static_pad(renderer, "sink"));
+  return input && GST_IS_GHOST_PAD(input.get()) ? GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(input.get())))
+                                                : nullptr;
+}
+
+void TGstGraph::HoldRenderer(GstElement* renderer) {
+  // Where the renderer's own work starts: the format still reaches the sink, the pictures wait (a
+  // renderer without a queue holds them on the thread of the queue in front).
+  if (const TGstRef<GstPad> at(RendererEntry(renderer)); at)
     Hold(at.get());
 }
 

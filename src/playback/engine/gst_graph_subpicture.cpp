@@ -60,13 +60,7 @@ void TGstGraph::ConnectSubpicture() {
   GstElement* renderer = FirstElementOfClass(classes::VideoRenderer);
   if (!kind || picture_.overlay || !renderer || !GST_IS_BIN(renderer))
     return;
-  const TGstRef<GstElement> queue(gst_bin_get_by_name(GST_BIN(renderer), "zvhold"));
-  const TGstRef<GstPad> input(queue ? nullptr : gst_element_get_static_pad(renderer, "sink"));
-  // After the queue, or else the inside of the renderer's input.
-  const TGstRef<GstPad> out(queue ? gst_element_get_static_pad(queue.get(), "src")
-                            : input && GST_IS_GHOST_PAD(input.get())
-                                ? GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(input.get())))
-                                : nullptr);
+  const TGstRef<GstPad> out(RendererEntry(renderer));
   const TGstRef<GstPad> next(out ? gst_pad_get_peer(out.get()) : nullptr);
   GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
   GstElement* overlay = gst_element_factory_make(kind->factory, nullptr);
