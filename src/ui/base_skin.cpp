@@ -18,11 +18,12 @@
 namespace zv {
 
 namespace {
-// A bitmap of the program's own, decoded once for the whole run.
-TBitmap32 DecodedResource(const char* name, TBitmap32 fallback) {
+// A bitmap of the program's own, decoded once for the whole run; a plain one of the size and colour
+// given when it cannot be read.
+TBitmap32 DecodedResource(const char* name, int width, int height, uint32_t fill) {
   std::string kept;
   std::optional<TBitmap32> b = ReadBmp(ArtResourceView(name, kept));
-  return b ? std::move(*b) : std::move(fallback);
+  return b ? std::move(*b) : TBitmap32(width, height, fill);
 }
 } // namespace
 
@@ -31,7 +32,7 @@ TBaseSkin::TBaseSkin() { LoadBuiltIn(); }
 void TBaseSkin::LoadBuiltIn() {
   // Decoded once and shared by every window that shows the built-in look.
   static const std::shared_ptr<const TBitmap32> kBase = [] {
-    TBitmap32 base = DecodedResource("DefaultSkin.bmp", TBitmap32(820, 128, 0xFF808080u));
+    TBitmap32 base = DecodedResource("DefaultSkin.bmp", 820, 128, 0xFF808080u);
     // The same art at twice the density, when a screen will draw at it.
     if (DenseScreenPresent())
       if (std::optional<TBitmap32> twin = ReadBmp(ArtResourceBytes("DefaultSkin@2x.bmp")))
@@ -68,7 +69,7 @@ void TBaseSkin::DrawPiece(TBitmap32& canvas, int x, int y, int w, int h, int dx,
 }
 
 TBitmap32 TBaseSkin::BuiltInBorder() {
-  static const TBitmap32 kBorder = DecodedResource("MainBrd.bmp", TBitmap32(24, 53, 0xFFFFFFFFu));
+  static const TBitmap32 kBorder = DecodedResource("MainBrd.bmp", 24, 53, 0xFFFFFFFFu);
   return kBorder;
 }
 

@@ -334,6 +334,8 @@ protected:
 
 private:
   friend class TWindowFrame;
+  // The caption's text, drawn with the next paint.
+  void SetCaptionQuietly(const std::string& text);
   void BuildBars();
   void AddBarButton(QWidget* bar, int code, int strip, int x, int y);
   void LayoutRegions();

@@ -44,9 +44,13 @@ namespace fs = std::filesystem;
 // The player's side
 
 void TfrMain::SetCaptionText(const std::string& text) {
+  SetCaptionQuietly(text);
+  caption_->repaint(); // an opening's marks show while the opening holds the event loop
+}
+
+void TfrMain::SetCaptionQuietly(const std::string& text) {
   caption_text_ = BoundText(text);
   caption_->SetText(caption_text_); // titles and names from files and streams, drawn as they stand
-  caption_->repaint();
 }
 
 void TfrMain::ShowCover(const std::string& mediaFile) {
@@ -190,7 +194,9 @@ void TfrMain::ToggleMute() {
 
 void TfrMain::SetPlayingTitle(const std::string& title) {
   SetTitle(title + " - Zelvar");
-  SetCaptionText(title);
+  // Drawn with the window's next paint: the film starts from the event loop right after this, and
+  // a paint of its own here would draw the caption twice before the first picture.
+  SetCaptionQuietly(title);
 }
 
 void TfrMain::ShowFileInfo() {
