@@ -137,7 +137,12 @@ for round in $(seq "$rounds"); do
     f=$work/film.$film
     film_file=$f
     echo "== round $round, $film"
+    # The cases with the OSD or the picture controls right after the run they are compared with, so
+    # that the machine's speed, which drifts over a round, is the same for both.
     fresh default && measure $film zelvar "${zv[@]}" "$f" /CLOSE
+    fresh osd && measure $film zelvar-osd "${zv[@]}" "$work/osd/film.$film" /CLOSE
+    [ $film = mkv ] && fresh embedded && measure $film zelvar-embedded "${zv[@]}" "$work/embedded/film.mkv" /CLOSE
+    fresh bcs && measure $film zelvar-bcs "${zv[@]}" "$f" /CLOSE
     measure $film vlc "${vlc[@]}" "$f"
     fresh small && measure $film zelvar-small "${zv[@]}" "$f" /CLOSE
     measure $film playbin "$build/bench/zv_peer_playbin" end "$f"
@@ -145,14 +150,11 @@ for round in $(seq "$rounds"); do
     w=$(size_of $film zelvar | cut -dx -f1)
     measure $film vlc-as-zelvar "${vlc[@]}" --zoom="$(echo "$w / 1920" | bc -l)" "$f"
     fresh default && measure $film zelvar-full "${zv[@]}" /FULLSCREEN "$f" /CLOSE
+    fresh bcs && measure $film zelvar-bcs-full "${zv[@]}" /FULLSCREEN "$f" /CLOSE
+    measure $film vlc-full "${vlc[@]}" --fullscreen "$f"
     measure $film mpv mpv --vo=x11 --ao=null --really-quiet --script="$work/drops.lua" "$f"
     w=$(size_of $film zelvar-small | cut -dx -f1)
     measure $film vlc-as-small "${vlc[@]}" --zoom="$(echo "$w / 1920" | bc -l)" "$f"
-    measure $film vlc-full "${vlc[@]}" --fullscreen "$f"
-    fresh osd && measure $film zelvar-osd "${zv[@]}" "$work/osd/film.$film" /CLOSE
-    [ $film = mkv ] && fresh embedded && measure $film zelvar-embedded "${zv[@]}" "$work/embedded/film.mkv" /CLOSE
-    fresh bcs && measure $film zelvar-bcs "${zv[@]}" "$f" /CLOSE
-    fresh bcs && measure $film zelvar-bcs-full "${zv[@]}" /FULLSCREEN "$f" /CLOSE
   done
 done
 
