@@ -90,6 +90,32 @@ TEST_F(Engine, EveryTestFileRendersCompletely) {
   }
 }
 
+// Whether an element of that factory is anywhere in the graph's pipeline.
+static bool PipelineHolds(IGraph& g, const char* factoryName) {
+  bool found = false;
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(dynamic_cast<TGstGraph&>(g).Pipeline()));
+  GValue item = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+    found = f && g_str_equal(GST_OBJECT_NAME(f), factoryName);
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
+}
+
+TEST_F(Engine, MpegFourPicturesFromAviReachTheDecoderWithoutAParser) {
+  // AVI's chunks are whole pictures already; Matroska's MPEG-4 goes through the parser as before.
+  for (auto [file, parsed] : {std::pair{"mpeg4_mp3.avi", false}, std::pair{"avi/ff_mpeg4_mp3.avi", false},
+                              std::pair{"anamorphic.mkv", true}}) {
+    auto g = engine.CreateGraph();
+    ASSERT_EQ(g->RenderFile(Media(file)), S_OK) << file;
+    EXPECT_EQ(PipelineHolds(*g, "mpeg4videoparse"), parsed) << file;
+    EXPECT_TRUE(PipelineHolds(*g, "zvavviddec")) << file;
+  }
+}
+
 TEST_F(Engine, UnknownCodecsLeaveFreePinsWithTheirCodes) {
   {
     auto g = engine.CreateGraph();

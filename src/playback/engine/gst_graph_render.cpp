@@ -393,6 +393,36 @@ void TGstGraph::BeginRenderCount() {
   renderedVideo_ = renderedAudio_ = renderedOther_ = freePins_ = noAudioHardware_ = notMedia_ = 0;
 }
 
+namespace {
+// decodebin's answers to "autoplug-select" (GstAutoplugSelectResult, not in a public header).
+enum { kAutoplugTry = 0, kAutoplugSkip = 2 };
+
+bool HoldsElementOf(GstBin* bin, const char* factoryName) {
+  bool found = false;
+  GstIterator* it = gst_bin_iterate_elements(bin);
+  GValue item = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+    found = f && g_str_equal(GST_OBJECT_NAME(f), factoryName);
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
+}
+
+// AVI keeps each MPEG-4 picture in a chunk of its own, and the decoders take the chunks as they are
+// (the stream's configuration comes in the chunk header's codec data or in the first picture): the
+// parser decodebin would put in between only scans every picture for start codes once more, about
+// a twentieth of what a 1080p film costs in full screen. Raw MPEG-4 streams and the other
+// containers keep it.
+int SkipNeedlessParser(GstElement* decodebin, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+  return g_str_equal(GST_OBJECT_NAME(factory), "mpeg4videoparse") && HoldsElementOf(GST_BIN(decodebin), "avidemux")
+             ? kAutoplugSkip
+             : kAutoplugTry;
+}
+} // namespace
+
 HRESULT TGstGraph::StartDiscovery(GstElement* src, const TGuid& sourceClass, const std::string& location,
                                   GstElement** decoderOut) {
   GstElement* decode = gst_element_factory_make("decodebin", nullptr);
@@ -408,6 +438,7 @@ HRESULT TGstGraph::StartDiscovery(GstElement* src, const TGuid& sourceClass, con
   g_signal_connect(decode, "pad-added", G_CALLBACK(&TGstGraph::OnPadAdded), this);
   g_signal_connect(decode, "no-more-pads", G_CALLBACK(&TGstGraph::OnNoMorePads), this);
   g_signal_connect(decode, "unknown-type", G_CALLBACK(&TGstGraph::OnUnknownType), this);
+  g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipNeedlessParser), nullptr);
   gst_bin_add_many(GST_BIN(pipeline_), source->Element(), decoder->Element(), nullptr);
   AddOwnFilter(source, location);
   AddOwnFilter(decoder, "decodebin");
