@@ -5,6 +5,7 @@
 #include "playback/engine/gst_decoder_chain.h"
 #include "playback/engine/gst_engine.h"
 #include "playback/engine/gst_graph.h"
+#include "playback/engine/gst_pads.h"
 
 #include <gtest/gtest.h>
 
@@ -91,18 +92,8 @@ TEST_F(Engine, EveryTestFileRendersCompletely) {
 }
 
 // Whether an element of that factory is anywhere in the graph's pipeline.
-static bool PipelineHolds(IGraph& g, const char* factoryName) {
-  bool found = false;
-  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(dynamic_cast<TGstGraph&>(g).Pipeline()));
-  GValue item = G_VALUE_INIT;
-  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-    GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-    found = f && g_str_equal(GST_OBJECT_NAME(f), factoryName);
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(it);
-  return found;
+static bool PipelineHolds(IGraph& g, const char* factory) {
+  return BinHolds(GST_BIN(dynamic_cast<TGstGraph&>(g).Pipeline()), factory, true);
 }
 
 TEST_F(Engine, MpegFourPicturesFromAviReachTheDecoderWithoutAParser) {

@@ -397,27 +397,13 @@ namespace {
 // decodebin's answers to "autoplug-select" (GstAutoplugSelectResult, not in a public header).
 enum { kAutoplugTry = 0, kAutoplugSkip = 2 };
 
-bool HoldsElementOf(GstBin* bin, const char* factoryName) {
-  bool found = false;
-  GstIterator* it = gst_bin_iterate_elements(bin);
-  GValue item = G_VALUE_INIT;
-  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-    GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-    found = f && g_str_equal(GST_OBJECT_NAME(f), factoryName);
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(it);
-  return found;
-}
-
 // AVI keeps each MPEG-4 picture in a chunk of its own, and the decoders take the chunks as they are
 // (the stream's configuration comes in the chunk header's codec data or in the first picture): the
 // parser decodebin would put in between only scans every picture for start codes once more, about
 // a twentieth of what a 1080p film costs in full screen. Raw MPEG-4 streams and the other
 // containers keep it.
 int SkipNeedlessParser(GstElement* decodebin, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
-  return g_str_equal(GST_OBJECT_NAME(factory), "mpeg4videoparse") && HoldsElementOf(GST_BIN(decodebin), "avidemux")
+  return g_str_equal(GST_OBJECT_NAME(factory), "mpeg4videoparse") && BinHolds(GST_BIN(decodebin), "avidemux")
              ? kAutoplugSkip
              : kAutoplugTry;
 }

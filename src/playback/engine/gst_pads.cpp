@@ -30,6 +30,14 @@ std::string LongName(GstElement* e) {
   return n ? n : FactoryName(e);
 }
 
+bool BinHolds(GstBin* bin, const char* factory, bool deep) {
+  bool found = false;
+  TIteratorRef it(deep ? gst_bin_iterate_recurse(bin) : gst_bin_iterate_elements(bin));
+  ForEachObject(
+      it.get(), [&](gpointer e) { found = found || FactoryName(GST_ELEMENT(e)) == factory; }, [&] { found = false; });
+  return found;
+}
+
 bool IsTransparentBin(GstObject* o) {
   return o && GST_IS_BIN(o) && g_object_get_data(G_OBJECT(o), "zv-transparent") != nullptr;
 }

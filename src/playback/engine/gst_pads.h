@@ -67,6 +67,8 @@ std::string PadName(GstPad* pad);
 // The element's factory name, and its long name (the factory name when it has none).
 std::string FactoryName(GstElement* e);
 std::string LongName(GstElement* e);
+// Whether an element made by that factory is in the bin, or with `deep` in a bin inside it too.
+bool BinHolds(GstBin* bin, const char* factory, bool deep = false);
 // Whether the object is a bin the graph looks through (decodebin): its children appear as filters.
 bool IsTransparentBin(GstObject* o);
 // From a pad that belongs to a looked-through bin's border, the pad of the element behind it (no
