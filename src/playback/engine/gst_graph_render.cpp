@@ -399,9 +399,9 @@ enum { kAutoplugTry = 0, kAutoplugSkip = 2 };
 
 // AVI keeps each MPEG-4 picture in a chunk of its own, and the decoders take the chunks as they are
 // (the stream's configuration comes in the chunk header's codec data or in the first picture): the
-// parser decodebin would put in between only scans every picture for start codes once more, about
-// a twentieth of what a 1080p film costs in full screen. Raw MPEG-4 streams and the other
-// containers keep it.
+// parser decodebin would put in between only scans every picture for start codes once more, 2 to
+// 5 % of what a 1080p film costs in full screen. Raw MPEG-4 streams and the other containers keep
+// it.
 int SkipNeedlessParser(GstElement* decodebin, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
   return g_str_equal(GST_OBJECT_NAME(factory), "mpeg4videoparse") && BinHolds(GST_BIN(decodebin), "avidemux")
              ? kAutoplugSkip
